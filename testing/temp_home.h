@@ -1,0 +1,41 @@
+// Helpers shared by tests and benchmarks: a temporary home folder that disappears with its
+// owner, and a way to run the real executable on such a home and capture what it prints.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace zirta::testing {
+
+class TempHome {
+ public:
+  TempHome();
+  ~TempHome();
+  TempHome(const TempHome&) = delete;
+  TempHome& operator=(const TempHome&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  // Writes a file under the home, creating its folders.
+  void write(const std::filesystem::path& relative, const std::string& content) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct RunResult {
+  int status = -1;
+  std::string out;
+};
+
+// Runs `executable` with `args`, HOME set to `home` and the extra environment, and collects
+// standard output (standard error passes through).
+RunResult runProgram(const std::string& executable, const std::vector<std::string>& args,
+                     const std::filesystem::path& home,
+                     const std::map<std::string, std::string>& env = {});
+
+// The reference fixtures shipped beside the project.
+std::filesystem::path fixturesDir();
+
+}  // namespace zirta::testing

@@ -1,0 +1,20 @@
+#include "zirta/core/json_text.h"
+
+namespace zirta {
+
+std::string compactJSON(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string indentedJSON(const json& value) {
+  // nlohmann's object type is a std::map, so keys come out sorted.
+  return value.dump(2, ' ', false, json::error_handler_t::replace);
+}
+
+std::optional<json> parseJSON(std::string_view text) {
+  json parsed = json::parse(text, nullptr, false);
+  if (parsed.is_discarded()) return std::nullopt;
+  return parsed;
+}
+
+}  // namespace zirta

@@ -1,0 +1,35 @@
+// Unicode operations on UTF-8 text through ICU: root-locale lower-casing, character classes and
+// user-perceived characters (grapheme clusters). Thread-safe.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace zirta {
+
+// Full Unicode lower-case mapping, independent of the user's locale. Invalid UTF-8 bytes become
+// U+FFFD.
+std::string lowerCase(std::string_view text);
+
+// A character with the Unicode Alphabetic property.
+bool isLetter(char32_t c);
+// A character with a Unicode numeric value: digits of any script, fractions, numeral signs.
+bool isNumber(char32_t c);
+// A character with the Unicode White_Space property (spaces and line breaks).
+bool isWhiteSpace(char32_t c);
+
+// Decodes the code point at `text[i]` and advances `i`; invalid bytes give U+FFFD.
+char32_t nextCodePoint(std::string_view text, size_t& i);
+
+// Number of user-perceived characters (an emoji with modifiers counts as one).
+size_t graphemeCount(std::string_view text);
+
+// The first `count` user-perceived characters of `text` (all of it when shorter).
+std::string firstGraphemes(std::string_view text, size_t count);
+
+// Trims characters with the White_Space property from both ends.
+std::string_view trimWhiteSpace(std::string_view text);
+
+}  // namespace zirta

@@ -1,0 +1,137 @@
+#include "zirta/main/command_line.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <ctime>
+#include <iostream>
+#include <optional>
+
+#include "zirta/core/json_text.h"
+#include "zirta/core/settings.h"
+#include "zirta/core/unicode.h"
+#include "zirta/tides/scan.h"
+
+namespace zirta {
+
+namespace {
+
+// The options that select the command-line behaviour; anything else starts the window.
+constexpr std::string_view kCommandLineOptions[] = {"--orlea",  "--notifica",   "--json",
+                                                    "--schema", "--elenco",     "--stelle",
+                                                    "--settimana", "--leggi",   "--fonti"};
+
+constexpr const char* kWindowNotBuilt =
+    "La finestra di Orlea Zirta non è ancora disponibile in questa versione: per vedere chi "
+    "aspetta una risposta usa «zirta --elenco» (o «zirta --json»).";
+
+bool has(const std::vector<std::string>& args, std::string_view option) {
+  return std::find(args.begin() + 1, args.end(), option) != args.end();
+}
+
+int startWindow() {
+  std::cout << kWindowNotBuilt << "\n";
+  return 0;
+}
+
+// Local date and time with an abbreviated date and a short time, for the tide heading.
+std::string localDateTime(double now) {
+  time_t t = static_cast<time_t>(now);
+  tm parts{};
+  localtime_r(&t, &parts);
+  char buffer[64];
+  strftime(buffer, sizeof buffer, "%d/%m/%y, %H:%M", &parts);
+  return buffer;
+}
+
+// The channel cut or padded with spaces to exactly nine user-perceived characters.
+std::string channelColumn(const std::string& channel) {
+  std::string out = firstGraphemes(channel, 9);
+  for (size_t n = graphemeCount(out); n < 9; ++n) out += ' ';
+  return out;
+}
+
+int runMainPath(const std::vector<std::string>& args) {
+  Settings settings = Settings::current();
+  if (auto hours = hoursOption(args)) settings.minHours = *hours;
+  std::string tide;
+  // The background cycle and the notification step join here with their own issues.
+  Scan result = scan(settings);
+  if (has(args, "--json")) {
+    std::cout << jsonReport(result) << "\n";
+  } else {
+    printTextReport(std::cout, result, tide, nowSeconds());
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<double> hoursOption(const std::vector<std::string>& args) {
+  auto it = std::find(args.begin(), args.end(), "--ore");
+  if (it == args.end() || std::next(it) == args.end()) return std::nullopt;
+  const std::string& value = *std::next(it);
+  double hours = 0;
+  auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), hours);
+  if (ec != std::errc() || end != value.data() + value.size() || !std::isfinite(hours)) {
+    return std::nullopt;
+  }
+  return hours;
+}
+
+void printTextReport(std::ostream& out, const Scan& scan, const std::string& tide, double now) {
+  if (!tide.empty()) out << "— orlea della " << tide << ", " << localDateTime(now) << "\n";
+  out << "Da leggere e da rispondere: " << scan.debts.size() << " (" << scan.questions()
+      << " con una domanda)\n";
+  out << "Da leggere ma senza bisogno di risposta (grazie, ok, servizi), non contati: "
+      << scan.closed << "\n";
+  out << "Conversazioni con messaggi da leggere: ";
+  const char* labels[] = {kChannelMessages, kChannelWhatsApp, kReadGroups, kChannelMail};
+  for (size_t i = 0; i < std::size(labels); ++i) {
+    auto it = scan.read.find(labels[i]);
+    out << (i > 0 ? ", " : "") << labels[i] << " " << (it == scan.read.end() ? 0 : it->second);
+  }
+  out << "\n\n";
+  for (const Debt& d : scan.debts) {
+    out << (d.asks ? "?" : "·") << " " << channelColumn(d.channel) << " " << d.who << " — "
+        << d.unread << " da leggere, " << age(d.hours(now)) << "\n";
+    out << "    «" << shortText(d.text) << "»\n";
+  }
+  for (const std::string& p : scan.problems) out << "! " << p << "\n";
+}
+
+std::string jsonReport(const Scan& scan) {
+  json list = json::array();
+  for (const Debt& d : scan.debts) {
+    list.push_back({{"canale", d.channel},
+                    {"chi", d.who},
+                    {"testo", d.text},
+                    {"data", isoUTC(d.date)},
+                    {"domanda", d.asks}});
+  }
+  json report = {{"chiuse", scan.closed},
+                 {"debiti", scan.debts.size()},
+                 {"domande", scan.questions()},
+                 {"elenco", list},
+                 {"problemi", scan.problems}};
+  return indentedJSON(report);
+}
+
+int runCommandLine(int argc, char** argv) {
+  std::vector<std::string> args(argv, argv + argc);
+  if (args.size() < 2) return startWindow();
+  bool any = std::any_of(args.begin() + 1, args.end(), [](const std::string& a) {
+    return std::find(std::begin(kCommandLineOptions), std::end(kCommandLineOptions), a) !=
+           std::end(kCommandLineOptions);
+  });
+  if (!any) return startWindow();
+  // The report options win over the main path, in this order.
+  if (has(args, "--schema")) return 0;
+  if (has(args, "--fonti")) return 0;
+  if (has(args, "--settimana")) return 0;
+  if (has(args, "--leggi")) return 0;
+  if (has(args, "--stelle")) return 0;
+  return runMainPath(args);
+}
+
+}  // namespace zirta

@@ -1,0 +1,16 @@
+// The user's home folder and account name, taken from the environment and the passwd entry.
+// Thread-safe: the values are computed once on first use.
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+namespace zirta::platform {
+
+// $HOME when set and not empty, else the home folder of the passwd entry, else "/".
+const std::filesystem::path& home();
+
+// The full name of the user (the passwd GECOS field up to its first comma); empty when none.
+const std::string& fullUserName();
+
+}  // namespace zirta::platform

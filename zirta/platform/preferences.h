@@ -1,0 +1,45 @@
+// The user's preference store: one JSON object in
+// ~/Library/Preferences/local.orlea.zirta.json, shared by the window, the agent and the command
+// line. Readers read the whole file without a lock (writers replace it atomically); every write
+// is a read-modify-write under an exclusive flock on local.orlea.zirta.lock, so two processes
+// writing different keys never lose each other's key. Thread-safe.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+namespace zirta::platform {
+
+class Preferences {
+ public:
+  // The store under the given home folder.
+  explicit Preferences(const std::filesystem::path& home);
+
+  // The store of the user's own home folder.
+  static const Preferences& standard();
+
+  // The whole object; empty when the file is missing or malformed.
+  nlohmann::json all() const;
+
+  // The value under `key`, or nothing when absent.
+  std::optional<nlohmann::json> get(const std::string& key) const;
+
+  // Sets every key of `values` (an object) in one locked write; a null value removes its key.
+  // A malformed file is first kept aside as local.orlea.zirta.json.corrupt. False when the
+  // store cannot be written.
+  bool update(const nlohmann::json& values) const;
+
+  bool set(const std::string& key, nlohmann::json value) const;
+  bool remove(const std::string& key) const;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+  std::filesystem::path lockPath_;
+};
+
+}  // namespace zirta::platform

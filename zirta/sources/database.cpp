@@ -1,0 +1,92 @@
+#include "zirta/sources/database.h"
+
+namespace zirta {
+
+namespace {
+constexpr const char* kFullDiskAccessHint = " → serve l'Accesso completo al disco per Orlea Zirta";
+constexpr const char* kUnknownError = "errore sconosciuto";
+}  // namespace
+
+Statement& Statement::operator=(Statement&& other) noexcept {
+  if (this != &other) {
+    sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(other.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() { sqlite3_finalize(stmt_); }
+
+bool Statement::step() { return stmt_ != nullptr && sqlite3_step(stmt_) == SQLITE_ROW; }
+
+Database::~Database() {
+  if (db_ != nullptr) sqlite3_close_v2(db_);
+}
+
+std::string readOnlyURI(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (char c : path.string()) {
+    switch (c) {
+      case '?': uri += "%3f"; break;
+      case '#': uri += "%23"; break;
+      case '%': uri += "%25"; break;
+      default: uri += c;
+    }
+  }
+  return uri + "?mode=ro";
+}
+
+std::optional<Database> Database::open(const std::filesystem::path& path,
+                                       std::vector<std::string>& problems) {
+  sqlite3* db = nullptr;
+  int rc = sqlite3_open_v2(readOnlyURI(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                           nullptr);
+  if (rc == SQLITE_OK) {
+    // A file that is not a database only shows itself at the first read; the schema read
+    // surfaces it here, as an opening failure.
+    rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return Database(db);
+  }
+  std::string error = db != nullptr ? sqlite3_errmsg(db) : kUnknownError;
+  std::string line = path.filename().string() + ": " + error;
+  if (error.find("authorization denied") != std::string::npos) line += kFullDiskAccessHint;
+  problems.push_back(line);
+  if (db != nullptr) sqlite3_close_v2(db);
+  return std::nullopt;
+}
+
+Statement Database::prepare(std::string_view sql, std::vector<std::string>& problems) const {
+  sqlite3_stmt* stmt = nullptr;
+  if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+      SQLITE_OK) {
+    problems.push_back(std::string("SQL: ") + sqlite3_errmsg(db_));
+    sqlite3_finalize(stmt);
+    return Statement();
+  }
+  return Statement(stmt);
+}
+
+bool Database::query(std::string_view sql, std::vector<std::string>& problems,
+                     const std::function<void(sqlite3_stmt*)>& row) const {
+  Statement stmt = prepare(sql, problems);
+  if (!stmt) return false;
+  while (stmt.step()) row(stmt.get());
+  return true;
+}
+
+std::optional<std::string> str(sqlite3_stmt* stmt, int column) {
+  if (sqlite3_column_type(stmt, column) == SQLITE_NULL) return std::nullopt;
+  const unsigned char* text = sqlite3_column_text(stmt, column);
+  if (text == nullptr) return std::string();
+  return std::string(reinterpret_cast<const char*>(text),
+                     static_cast<size_t>(sqlite3_column_bytes(stmt, column)));
+}
+
+std::optional<std::string> blob(sqlite3_stmt* stmt, int column) {
+  const void* data = sqlite3_column_blob(stmt, column);
+  int size = sqlite3_column_bytes(stmt, column);
+  if (data == nullptr || size <= 0) return std::nullopt;
+  return std::string(static_cast<const char*>(data), static_cast<size_t>(size));
+}
+
+}  // namespace zirta

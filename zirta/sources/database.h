@@ -1,0 +1,75 @@
+// Read-only access to the outside SQLite databases of the messaging applications. Every failure
+// becomes one Italian problem line in the scan's context. A Database is owned by the reader that
+// opened it and closed when it goes out of scope; use it on one thread.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include <sqlite3.h>
+
+#include "zirta/core/debt.h"
+
+namespace zirta {
+
+// A prepared statement, finalized when it goes out of scope.
+class Statement {
+ public:
+  Statement() = default;
+  explicit Statement(sqlite3_stmt* stmt) : stmt_(stmt) {}
+  Statement(Statement&& other) noexcept : stmt_(std::exchange(other.stmt_, nullptr)) {}
+  Statement& operator=(Statement&& other) noexcept;
+  ~Statement();
+
+  explicit operator bool() const { return stmt_ != nullptr; }
+  sqlite3_stmt* get() const { return stmt_; }
+  // Steps once; true while the step yields a row (any other result ends the rows silently).
+  bool step();
+
+ private:
+  sqlite3_stmt* stmt_ = nullptr;
+};
+
+class Database {
+ public:
+  Database(Database&& other) noexcept : db_(std::exchange(other.db_, nullptr)) {}
+  Database& operator=(Database&&) = delete;
+  ~Database();
+
+  // Opens `path` read-only through a "file:" URI with "?mode=ro". On failure appends
+  // "{file name}: {error}" (with the Full Disk Access hint for "authorization denied") to
+  // `problems` and gives nothing.
+  static std::optional<Database> open(const std::filesystem::path& path,
+                                      std::vector<std::string>& problems);
+
+  // Prepares one statement; on failure appends "SQL: {error}" to `problems` and gives an empty
+  // Statement.
+  Statement prepare(std::string_view sql, std::vector<std::string>& problems) const;
+
+  // Prepares `sql` and calls `row` for every result row. False (with the "SQL: " line) when the
+  // statement cannot be prepared; true otherwise, whatever the steps gave.
+  bool query(std::string_view sql, std::vector<std::string>& problems,
+             const std::function<void(sqlite3_stmt*)>& row) const;
+
+  sqlite3* handle() const { return db_; }
+
+ private:
+  explicit Database(sqlite3* db) : db_(db) {}
+  sqlite3* db_ = nullptr;
+};
+
+// The "file:" URI of a path, with the characters SQLite's URI syntax treats specially
+// ("?", "#", "%") percent-escaped, and "?mode=ro" appended.
+std::string readOnlyURI(const std::filesystem::path& path);
+
+// Column readers: nothing for NULL (and, for blobs, for an empty value).
+std::optional<std::string> str(sqlite3_stmt* stmt, int column);
+std::optional<std::string> blob(sqlite3_stmt* stmt, int column);
+
+}  // namespace zirta

@@ -1,0 +1,81 @@
+#include "zirta/tides/scan.h"
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_set>
+
+#include "zirta/core/unicode.h"
+#include "zirta/platform/preferences.h"
+
+namespace zirta {
+
+namespace {
+
+// Fourteen days: nothing older is ever shown, urgent or not.
+constexpr double kMaxHours = 336;
+
+std::vector<Debt> collect(const Settings& settings, ScanContext& context) {
+  std::vector<Debt> debts;
+  (void)settings;
+  (void)context;
+  return debts;
+}
+
+}  // namespace
+
+Scan scan(const Settings& settings, ScanContext context) {
+  std::vector<Debt> records = collect(settings, context);
+  const double now = context.now;
+
+  std::vector<Debt> kept;
+  for (Debt& d : records) {
+    double hours = d.hours(now);
+    if ((settings.minHours <= hours || !d.urgent.empty()) && hours <= kMaxHours) {
+      kept.push_back(std::move(d));
+    }
+  }
+  const size_t keptCount = kept.size();
+
+  std::unordered_set<std::string> dismissed;
+  if (auto stored = platform::Preferences(context.home).get("lasciati"); stored && stored->is_array()) {
+    for (const auto& k : *stored) {
+      if (k.is_string()) dismissed.insert(k.get<std::string>());
+    }
+  }
+  std::erase_if(kept, [&](const Debt& d) {
+    if (d.urgent.empty() && !d.asks && d.closed()) return true;
+    return dismissed.contains(d.key());
+  });
+
+  std::stable_sort(kept.begin(), kept.end(), [now](const Debt& a, const Debt& b) {
+    if (a.urgent.empty() != b.urgent.empty()) return !a.urgent.empty();
+    if (a.asks != b.asks) return a.asks;
+    return b.hours(now) < a.hours(now);
+  });
+
+  Scan result;
+  result.closed = static_cast<int64_t>(keptCount - kept.size());
+  result.debts = std::move(kept);
+  result.read = std::move(context.read);
+  result.problems = std::move(context.problems);
+  result.date = nowSeconds();
+  return result;
+}
+
+Scan scan(const Settings& settings) { return scan(settings, ScanContext()); }
+
+std::string age(double hours) {
+  if (hours < 24) return std::to_string(static_cast<int64_t>(std::trunc(hours))) + " h";
+  int64_t days = static_cast<int64_t>(std::trunc(hours / 24));
+  if (days == 1) return "da ieri";
+  return "da " + std::to_string(days) + " giorni";
+}
+
+std::string shortText(std::string_view text, size_t limit) {
+  std::string line(text);
+  std::replace(line.begin(), line.end(), '\n', ' ');
+  if (graphemeCount(line) <= limit) return line;
+  return firstGraphemes(line, limit == 0 ? 0 : limit - 1) + "…";
+}
+
+}  // namespace zirta
