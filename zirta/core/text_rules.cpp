@@ -6,6 +6,24 @@ namespace zirta {
 
 namespace {
 
+// The phrase tables are ASCII. Full lower-casing maps only two non-ASCII characters to ASCII
+// letters (U+0130 and the Kelvin sign U+212A); without them, folding the ASCII letters alone finds
+// exactly the same phrases as the full mapping, without ICU's cost.
+std::string lowerForASCIIPhrases(std::string_view text) {
+  if (text.find("\xC4\xB0") != std::string_view::npos ||
+      text.find("\xE2\x84\xAA") != std::string_view::npos) {
+    return lowerCase(text);
+  }
+  std::string out(text);
+  for (char& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// Longer than the longest closing phrase, in code points.
+constexpr size_t kClosingWindow = 24;
+
 bool containsAny(std::string_view text, auto const& phrases) {
   for (std::string_view p : phrases) {
     if (text.find(p) != std::string_view::npos) return true;
@@ -22,13 +40,14 @@ bool asksSomethingLowered(std::string_view lowered) {
 bool asksSomething(std::string_view text) {
   // "?" is unchanged by lower-casing: a question mark answers without the copy.
   if (text.find('?') != std::string_view::npos) return true;
-  return containsAny(lowerCase(text), kAskPhrases);
+  return containsAny(lowerForASCIIPhrases(text), kAskPhrases);
 }
 
 bool closesConversation(std::string_view text) {
   if (text.find('?') != std::string_view::npos) return false;
-  std::string lowered = lowerCase(text);
-  std::string_view t = trimWhiteSpace(lowered);
+  // Lower-casing keeps every character's class (letter, number, white space), so the walk runs
+  // on the original text and only a short window from the first letter is lower-cased.
+  std::string_view t = trimWhiteSpace(text);
   size_t i = 0;
   size_t firstLetter = std::string_view::npos;
   bool metLetterOrNumber = false;
@@ -44,16 +63,18 @@ bool closesConversation(std::string_view text) {
   }
   if (!metLetterOrNumber) return true;
   if (firstLetter == std::string_view::npos) return false;
-  std::string_view rest = t.substr(firstLetter);
+  size_t end = firstLetter;
+  for (size_t n = 0; n < kClosingWindow && end < t.size(); ++n) nextCodePoint(t, end);
+  std::string rest = lowerCase(t.substr(firstLetter, end - firstLetter));
   for (std::string_view p : kClosingStarts) {
-    if (rest.starts_with(p)) return true;
+    if (std::string_view(rest).starts_with(p)) return true;
   }
   return false;
 }
 
 bool looksLikeService(std::string_view who, std::string_view text) {
   if (who.starts_with('+') || who.find('@') != std::string_view::npos) {
-    if (containsAny(lowerCase(text), kServicePhrases)) return true;
+    if (containsAny(lowerForASCIIPhrases(text), kServicePhrases)) return true;
   }
   return lowerCase(who).find("hotline") != std::string::npos;
 }

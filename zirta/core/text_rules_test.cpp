@@ -17,6 +17,7 @@ TEST(TextRules, AsksSomething) {
       {"Puoi passare?", true},   {"puoi passare", true},  {"Dove sei", true},
       {"quando", false},         {"QUANDO arrivi", true}, {"Ci vediamo alle 8", false},
       {"Let me know", true},     {"", false},             {"Fammi Sapere", true},
+      {"CI SEİ stasera", true},  {"\u212AOME", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
