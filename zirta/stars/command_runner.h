@@ -1,0 +1,46 @@
+// Running outside command-line tools (gh, vercel, claude, shortcuts) and reading what they
+// print, plus the small helpers the stars share: locating the GitHub and Vercel tools, reading
+// ISO 8601 moments and the Italian relative-age text. Every function is thread-safe; concurrent
+// runs share no state.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace zirta {
+
+// The PATH every tool sees, whatever this process inherited.
+inline constexpr const char* kToolPath = "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin";
+
+// Starts the executable at `path` directly (no shell) with `args`, each passed unchanged, in the
+// system's temporary folder, with this process's environment plus kToolPath as PATH and
+// NO_COLOR=1; standard input reads nothing and standard error is discarded. Gives the complete
+// standard output when the tool exits with status 0 within `timeout` seconds, otherwise nothing:
+// missing or non-executable path, failed launch, non-zero exit and time-out look alike.
+//
+// The tool runs in a process group of its own. At the deadline the group gets SIGTERM, and
+// SIGKILL 2 seconds later if the tool is still running; the call returns at the latest about
+// `timeout` + 4 seconds after the launch. When the tool exits but something it started keeps
+// its output open for more than 2 seconds, the output counts as empty and that group is killed.
+std::optional<std::string> run(const std::string& path, const std::vector<std::string>& args,
+                               double timeout = 25);
+
+// The first path of `paths` that names an executable regular file, or nothing.
+std::optional<std::string> firstExisting(const std::vector<std::string>& paths);
+
+// The GitHub and Vercel command-line tools, looked up once per process on first use.
+const std::optional<std::string>& ghPath();
+const std::optional<std::string>& vercelPath();
+
+// Reads an internet date-time with a zone designator ("2026-01-31T08:05:00Z",
+// "2026-01-31T09:05:00+01:00") into seconds since 1970. Fractional seconds, missing zones and
+// impossible dates give nothing.
+std::optional<double> iso(std::string_view text);
+
+// The age of `moment` at `now` as "{n} h", "da ieri" or "da {n} giorni"; empty without a moment.
+std::string ago(std::optional<double> moment, double now);
+std::string ago(std::optional<double> moment);
+
+}  // namespace zirta
