@@ -1,167 +1,20 @@
 #include "zirta/platform/local_model.h"
 
-#include <arpa/inet.h>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
-#include <cctype>
 #include <chrono>
-#include <functional>
-#include <map>
-#include <mutex>
-#include <thread>
 
+#include "testing/loopback_server.h"
 #include "testing/temp_home.h"
 
 namespace zirta::platform {
 namespace {
 
 using nlohmann::json;
-
-struct Request {
-  std::string method;
-  std::string target;
-  std::map<std::string, std::string> headers;  // names lower-cased
-  std::string body;
-};
-
-struct Reply {
-  int status = 200;
-  std::string body;
-  double delay = 0;  // seconds to wait before answering
-};
-
-// A one-thread HTTP/1.1 server on 127.0.0.1 that records every request and answers each with
-// what the handler gives, one connection at a time.
-class LoopbackServer {
- public:
-  explicit LoopbackServer(std::function<Reply(const Request&)> handler)
-      : handler_(std::move(handler)) {
-    listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-        listen(listener_, 16) != 0 ||
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
-        pipe2(stop_, O_CLOEXEC) != 0) {
-      std::abort();
-    }
-    port_ = ntohs(address.sin_port);
-    thread_ = std::thread([this] { serve(); });
-  }
-  ~LoopbackServer() {
-    (void)!write(stop_[1], "x", 1);
-    thread_.join();
-    close(listener_);
-    close(stop_[0]);
-    close(stop_[1]);
-  }
-
-  std::string base() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1"; }
-  std::vector<Request> requests() {
-    std::lock_guard lock(mutex_);
-    return requests_;
-  }
-
- private:
-  // Waits for `fd` to be readable; false when the server is stopping or `ms` passed.
-  bool waitFor(int fd, int ms) {
-    pollfd fds[2] = {{fd, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-    return poll(fds, 2, ms) > 0 && (fds[1].revents & POLLIN) == 0 && (fds[0].revents & POLLIN);
-  }
-
-  void serve() {
-    while (waitFor(listener_, -1)) {
-      int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-      if (connection < 0) continue;
-      Request request;
-      if (readRequest(connection, request)) {
-        {
-          std::lock_guard lock(mutex_);
-          requests_.push_back(request);
-        }
-        Reply reply = handler_(request);
-        bool stopping = reply.delay > 0 && waitFor(stop_[0], static_cast<int>(reply.delay * 1000));
-        if (!stopping) {
-          std::string text = "HTTP/1.1 " + std::to_string(reply.status) +
-                             " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                             std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                             reply.body;
-          (void)!send(connection, text.data(), text.size(), MSG_NOSIGNAL);
-        }
-      }
-      close(connection);
-    }
-  }
-
-  bool readRequest(int connection, Request& request) {
-    std::string data;
-    size_t headerEnd;
-    char buffer[8192];
-    while ((headerEnd = data.find("\r\n\r\n")) == std::string::npos) {
-      if (!waitFor(connection, 3000)) return false;
-      ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
-      data.append(buffer, static_cast<size_t>(n));
-    }
-    std::string head = data.substr(0, headerEnd);
-    size_t lineEnd = head.find("\r\n");
-    std::string first = head.substr(0, lineEnd);
-    request.method = first.substr(0, first.find(' '));
-    request.target = first.substr(first.find(' ') + 1, first.rfind(' ') - first.find(' ') - 1);
-    for (size_t pos = lineEnd; pos != std::string::npos && pos < head.size();) {
-      size_t next = head.find("\r\n", pos + 2);
-      std::string line =
-          head.substr(pos + 2, next == std::string::npos ? std::string::npos : next - pos - 2);
-      size_t colon = line.find(':');
-      if (colon != std::string::npos) {
-        std::string name = line.substr(0, colon);
-        for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        request.headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
-      }
-      pos = next;
-    }
-    size_t length = 0;
-    if (auto it = request.headers.find("content-length"); it != request.headers.end()) {
-      length = std::stoul(it->second);
-    }
-    request.body = data.substr(headerEnd + 4);
-    while (request.body.size() < length) {
-      if (!waitFor(connection, 3000)) return false;
-      ssize_t n = recv(connection, buffer, sizeof buffer, 0);
-      if (n <= 0) return false;
-      request.body.append(buffer, static_cast<size_t>(n));
-    }
-    return true;
-  }
-
-  std::function<Reply(const Request&)> handler_;
-  int listener_ = -1;
-  int stop_[2] = {-1, -1};
-  int port_ = 0;
-  std::thread thread_;
-  std::mutex mutex_;
-  std::vector<Request> requests_;
-};
-
-// A loopback port on which nothing listens, so connections are refused.
-std::string refusingBase() {
-  int s = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof address;
-  bind(s, reinterpret_cast<sockaddr*>(&address), length);
-  getsockname(s, reinterpret_cast<sockaddr*>(&address), &length);
-  close(s);
-  return "http://127.0.0.1:" + std::to_string(ntohs(address.sin_port)) + "/v1";
-}
+using testing::LoopbackServer;
+using testing::refusingBase;
+using testing::Reply;
+using testing::Request;
 
 const char* kTwoModels = R"({"object":"list","data":[{"id":"gemma-3"},{"id":"qwen"}]})";
 

@@ -79,6 +79,9 @@ TEST(CommandRunner, PassesEachArgumentUnchangedWithoutAShell) {
 
 TEST(CommandRunner, ToolSeesFixedPathNoColorAndTheTemporaryFolder) {
   testing::TempHome home;
+  const char* oldNoColor = getenv("NO_COLOR");
+  std::optional<std::string> savedNoColor;
+  if (oldNoColor != nullptr) savedNoColor = oldNoColor;
   setenv("ZIRTA_RUNNER_MARK", "ereditato", 1);
   setenv("NO_COLOR", "0", 1);
   std::string path = tool(home, "env",
@@ -87,7 +90,11 @@ TEST(CommandRunner, ToolSeesFixedPathNoColorAndTheTemporaryFolder) {
                           "if read line; then echo \"stdin: $line\"; fi");
   auto out = run(path, {}, 3);
   unsetenv("ZIRTA_RUNNER_MARK");
-  unsetenv("NO_COLOR");
+  if (savedNoColor) {
+    setenv("NO_COLOR", savedNoColor->c_str(), 1);
+  } else {
+    unsetenv("NO_COLOR");
+  }
   std::string tmp = fs::canonical(fs::temp_directory_path()).string();
   EXPECT_EQ(out, "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin\n1\nereditato\n" + tmp + "\n");
 }

@@ -1,0 +1,42 @@
+// The two language-model engines that read messages and draft replies: the Claude Code
+// command-line tool, run once per question, and the on-device model, a local chat-completions
+// server on loopback named in the preference store. Blocking calls; thread-safe.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "zirta/core/settings.h"
+#include "zirta/platform/home.h"
+#include "zirta/platform/preferences.h"
+
+namespace zirta {
+
+// Engine names; they also prefix the keys of the failed readings.
+inline constexpr const char* kEngineApple = "apple";
+inline constexpr const char* kEngineClaude = "claude";
+
+// Seconds one Claude Code run may take unless the caller says otherwise.
+inline constexpr double kClaudeTimeout = 90;
+
+// The first executable of ~/.local/bin/claude (under `home`), /opt/homebrew/bin/claude and
+// /usr/local/bin/claude, or nothing.
+std::optional<std::string> claudeCodePath(const std::filesystem::path& home = platform::home());
+
+// Runs Claude Code once in print mode, with no tools, no session kept and no settings files,
+// `system` as its system prompt and `prompt` as the question. Gives its standard output trimmed
+// of white space; nothing when the tool is missing, fails, times out or prints only white space.
+std::optional<std::string> runClaude(const std::string& system, const std::string& prompt,
+                                     double timeout = kClaudeTimeout,
+                                     const std::filesystem::path& home = platform::home());
+
+// The on-device model answers: the local model server named in `store` lists a model within
+// 2 seconds. Asked afresh at each call.
+bool modelAvailable(const platform::Preferences& store = platform::Preferences::standard());
+
+// The engine to use now: "claude" when the user chose it and the tool is installed, otherwise
+// "apple".
+std::string chosenEngine(const Settings& s, const std::filesystem::path& home = platform::home());
+
+}  // namespace zirta
