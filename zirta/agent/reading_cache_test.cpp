@@ -12,7 +12,8 @@ namespace {
 const char* kCache = "Library/Application Support/Orlea/letture.json";
 
 Debt anna() {
-  Debt d{.channel = "Messaggi", .who = "Anna", .text = "ci sei stasera", .date = 1000, .asks = false};
+  Debt d{
+      .channel = "Messaggi", .who = "Anna", .text = "ci sei stasera", .date = 1000, .asks = false};
   d.asksWhat = "vecchio";
   d.draft = "vecchia bozza";
   return d;
@@ -47,8 +48,8 @@ TEST(ReadingCache, AFileChangedByAnotherProcessIsReadAgain) {
   cache.record("a|b|1|1", {true, false, "uno", ""});
   EXPECT_EQ(cache.find("a|b|1|1")->cosa, "uno");
   // Another process replaces the file; its modification time differs.
-  platform::writeFileAtomically(cache.cachePath(),
-                                R"({"a|b|1|1":{"chiede":true,"urgente":true,"cosa":"due","bozza":""}})");
+  platform::writeFileAtomically(
+      cache.cachePath(), R"({"a|b|1|1":{"chiede":true,"urgente":true,"cosa":"due","bozza":""}})");
   EXPECT_EQ(cache.find("a|b|1|1")->cosa, "due");
 }
 

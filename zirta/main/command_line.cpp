@@ -11,6 +11,7 @@
 #include "zirta/core/settings.h"
 #include "zirta/core/unicode.h"
 #include "zirta/tides/scan.h"
+#include "zirta/tides/tide_cycle.h"
 
 namespace zirta {
 
@@ -55,13 +56,20 @@ int runMainPath(const std::vector<std::string>& args) {
   Settings settings = Settings::current();
   if (auto hours = hoursOption(args)) settings.minHours = *hours;
   std::string tide;
-  // The background cycle and the notification step join here with their own issues.
+  if (has(args, "--orlea")) {
+    auto due = runBackgroundCycle(settings);
+    if (!due) return 0;
+    tide = *due;
+  }
   Scan result = scan(settings);
   if (has(args, "--json")) {
     std::cout << jsonReport(result) << "\n";
   } else {
     printTextReport(std::cout, result, tide, nowSeconds());
   }
+  if (!has(args, "--notifica") && tide.empty()) return 0;
+  std::cout.flush();
+  notificationStep(result, settings, tide);
   return 0;
 }
 
