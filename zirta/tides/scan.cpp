@@ -4,7 +4,14 @@
 #include <cmath>
 #include <unordered_set>
 
+#include "zirta/Onda.h"
+#include "zirta/agent/reading_cache.h"
 #include "zirta/core/unicode.h"
+#include "zirta/sources/calls.h"
+#include "zirta/sources/mail.h"
+#include "zirta/sources/messages.h"
+#include "zirta/sources/whatsapp.h"
+#include "zirta/sources/whatsapp_groups.h"
 #include "zirta/platform/preferences.h"
 
 namespace zirta {
@@ -14,10 +21,18 @@ namespace {
 // Fourteen days: nothing older is ever shown, urgent or not.
 constexpr double kMaxHours = 336;
 
+// The enabled sources, in this fixed order; each keeps its own order of records.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context) {
   std::vector<Debt> debts;
-  (void)settings;
-  (void)context;
+  auto add = [&](std::vector<Debt> more) {
+    debts.insert(debts.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+  };
+  if (settings.messages) add(messagesDebts(context));
+  if (settings.whatsapp) add(whatsappDebts(context));
+  if (settings.groups) add(whatsappGroupDebts(context));
+  if (settings.mail) add(mailDebts(context));
+  if (settings.calls) add(callDebts(context));
   return debts;
 }
 
@@ -26,6 +41,8 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context) {
 Scan scan(const Settings& settings, ScanContext context) {
   std::vector<Debt> records = collect(settings, context);
   const double now = context.now;
+  ReadingCache& readings = ReadingCache::of(context.home);
+  for (Debt& d : records) d = markUrgent(readWithModel(std::move(d), readings), settings, now);
 
   std::vector<Debt> kept;
   for (Debt& d : records) {
@@ -43,7 +60,9 @@ Scan scan(const Settings& settings, ScanContext context) {
     }
   }
   std::erase_if(kept, [&](const Debt& d) {
-    if (d.urgent.empty() && !d.asks && d.closed()) return true;
+    if (d.urgent.empty() && !d.asks && (d.closed() || modelSaysNothingAsked(d, readings))) {
+      return true;
+    }
     return dismissed.contains(d.key());
   });
 
