@@ -23,6 +23,12 @@ Database::~Database() {
   if (db_ != nullptr) sqlite3_close_v2(db_);
 }
 
+std::string databaseProblem(const std::filesystem::path& path, const std::string& error) {
+  std::string line = path.filename().string() + ": " + error;
+  if (error.find("authorization denied") != std::string::npos) line += kFullDiskAccessHint;
+  return line;
+}
+
 std::string readOnlyURI(const std::filesystem::path& path) {
   std::string uri = "file:";
   for (char c : path.string()) {
@@ -47,10 +53,7 @@ std::optional<Database> Database::open(const std::filesystem::path& path,
     rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return Database(db);
   }
-  std::string error = db != nullptr ? sqlite3_errmsg(db) : kUnknownError;
-  std::string line = path.filename().string() + ": " + error;
-  if (error.find("authorization denied") != std::string::npos) line += kFullDiskAccessHint;
-  problems.push_back(line);
+  problems.push_back(databaseProblem(path, db != nullptr ? sqlite3_errmsg(db) : kUnknownError));
   if (db != nullptr) sqlite3_close_v2(db);
   return std::nullopt;
 }

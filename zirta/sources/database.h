@@ -64,6 +64,10 @@ class Database {
   sqlite3* db_ = nullptr;
 };
 
+// The problem line of a database that cannot be opened: "{file name}: {error}", with the hint
+// about Full Disk Access when the error says "authorization denied".
+std::string databaseProblem(const std::filesystem::path& path, const std::string& error);
+
 // The "file:" URI of a path, with the characters SQLite's URI syntax treats specially
 // ("?", "#", "%") percent-escaped, and "?mode=ro" appended.
 std::string readOnlyURI(const std::filesystem::path& path);
