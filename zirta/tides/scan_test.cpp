@@ -1,0 +1,196 @@
+#include "zirta/tides/scan.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "testing/fixture_home.h"
+#include "zirta/agent/reading_cache.h"
+#include "zirta/core/json_text.h"
+#include "zirta/platform/preferences.h"
+
+namespace zirta {
+namespace {
+
+using testing::ChatMessage;
+using testing::FixtureHome;
+
+constexpr double kHour = 3600;
+
+// Whole seconds, so dates survive chat.db's nanoseconds exactly.
+double now() { return std::floor(nowSeconds()); }
+
+ChatMessage unread(std::string text, double date) { return {.text = std::move(text), .date = date}; }
+
+Settings onlyMessages() {
+  Settings s;
+  s.whatsapp = s.groups = s.mail = s.calls = false;
+  return s;
+}
+
+// Runs the real executable on the home and gives its JSON report.
+json report(const FixtureHome& home, std::vector<std::string> args = {}) {
+  args.insert(args.begin(), "--json");
+  auto run = testing::runProgram(ZIRTA_EXE, args, home.path());
+  EXPECT_EQ(run.status, 0);
+  return parseJSON(run.out).value_or(json());
+}
+
+std::vector<std::string> whoOf(const json& report) {
+  std::vector<std::string> out;
+  for (const auto& d : report["elenco"]) out.push_back(d["chi"]);
+  return out;
+}
+
+void storeSettings(const FixtureHome& home, const Settings& s) {
+  platform::Preferences store(home.path());
+  ASSERT_TRUE(s.save(store));
+}
+
+TEST(Scan, KeepsTheFourteenDayWindowEvenForUrgentDebts) {
+  FixtureHome home;
+  const double t = now();
+  home.addChat("+393330000001", {unread("tredici giorni", t - (13 * 24 + 23) * kHour)});
+  home.addChat("+393330000002", {unread("quattordici giorni, urgente", t - (14 * 24 + 1) * kHour)});
+  storeSettings(home, onlyMessages());
+  json r = report(home);
+  EXPECT_EQ(whoOf(r), std::vector<std::string>{"+393330000001"});
+  EXPECT_EQ(r["chiuse"], 0);
+}
+
+TEST(Scan, MinimumWaitSkipsFreshDebtsUnlessUrgentAndOreOverridesItForOneRun) {
+  FixtureHome home;
+  const double t = now();
+  home.addChat("+393330000001", {unread("tre ore fa", t - 3 * kHour)});
+  home.addChat("+393330000002", {unread("tre ore fa, urgente", t - 3 * kHour)});
+  home.addChat("+393330000003", {unread("cinque ore fa", t - 5 * kHour)});
+  Settings s = onlyMessages();
+  s.minHours = 4;
+  storeSettings(home, s);
+  json r = report(home);
+  EXPECT_EQ(whoOf(r), (std::vector<std::string>{"+393330000002", "+393330000003"}));
+  EXPECT_EQ(r["chiuse"], 0);  // too fresh is not closed
+  EXPECT_EQ(whoOf(report(home, {"--ore", "2.5"})).size(), 3u);
+  EXPECT_EQ(whoOf(report(home, {"--ore", "abc"})).size(), 2u);
+  EXPECT_EQ(whoOf(report(home, {"--ore"})).size(), 2u);
+  EXPECT_EQ(Settings::current(platform::Preferences(home.path())).minHours, 4);
+}
+
+TEST(Scan, ClosedConversationsAreCountedUnlessUrgentAndDismissedKeysComeBackWithNewMessages) {
+  FixtureHome home;
+  const double t = now();
+  home.addChat("+393330000001", {unread("Grazie mille!", t - 2 * kHour)});
+  home.addChat("+393330000002", {unread("grazie", t - 2 * kHour)});
+  home.addChat("+393330000003", {unread("Ci sei stasera?", t - 3 * kHour)});
+  Settings s = onlyMessages();
+  s.vip = {"0000002"};  // an important person's "grazie" is still shown
+  storeSettings(home, s);
+  Debt dismissed{.channel = "Messaggi", .who = "+393330000003", .text = "", .date = t - 3 * kHour,
+                 .asks = true};
+  platform::Preferences(home.path()).set("lasciati", json::array({dismissed.key()}));
+  json r = report(home);
+  EXPECT_EQ(whoOf(r), std::vector<std::string>{"+393330000002"});
+  EXPECT_EQ(r["chiuse"], 2);
+  home.addChat("+393330000003", {unread("Allora?", t - kHour)});
+  r = report(home);
+  EXPECT_EQ(whoOf(r), (std::vector<std::string>{"+393330000002", "+393330000003"}));
+  EXPECT_EQ(r["chiuse"], 1);
+}
+
+TEST(Scan, ACachedReadingThatAsksNothingDropsADebtThatDoesNotAsk) {
+  FixtureHome home;
+  const double t = now();
+  home.addChat("+393330000001", {unread("Ti ho mandato le foto", t - 2 * kHour)});
+  home.addChat("+393330000002", {unread("Ho visto il film", t - 2 * kHour)});
+  home.addChat("+393330000003", {unread("Sono a casa", t - 2 * kHour)});
+  storeSettings(home, onlyMessages());
+  auto key = [&](const char* who) {
+    return Debt{.channel = "Messaggi", .who = who, .text = "", .date = t - 2 * kHour, .asks = false}
+        .key();
+  };
+  ReadingCache& cache = ReadingCache::of(home.path());
+  cache.record(key("+393330000001"), {false, false, "", ""});
+  cache.record(key("+393330000002"), {true, false, "se le ha viste", "Sì, bellissime!"});
+  Scan result = scan(onlyMessages(), ScanContext(home.path()));
+  ASSERT_EQ(result.debts.size(), 2u);
+  EXPECT_EQ(result.closed, 1);
+  EXPECT_EQ(result.debts[0].who, "+393330000002");
+  EXPECT_EQ(result.debts[0].asksWhat, "se le ha viste");
+  EXPECT_EQ(result.debts[0].draft, "Sì, bellissime!");
+  EXPECT_EQ(result.debts[1].who, "+393330000003");
+}
+
+TEST(Scan, SortsUrgentThenAskingThenOldestKeepingSourceOrderForTies) {
+  FixtureHome home;
+  const double t = now();
+  home.addChat("+393330000001", {unread("saluti", t - 50 * kHour)});
+  home.addChat("+393330000002", {unread("Vieni?", t - 10 * kHour)});
+  home.addChat("+393330000003", {unread("Vieni domani?", t - 20 * kHour)});
+  home.addChat("+393330000004", {unread("urgente", t - 30 * kHour)});
+  home.addChat("+393330000005", {unread("urgente, rispondi?", t - 5 * kHour)});
+  home.addChat("+393330000006", {unread("urgente, mi rispondi?", t - 6 * kHour)});
+  home.addChat("+393330000007", {unread("Dove?", t - 10 * kHour)});
+  storeSettings(home, onlyMessages());
+  EXPECT_EQ(whoOf(report(home)),
+            (std::vector<std::string>{"+393330000006", "+393330000005", "+393330000004",
+                                      "+393330000003", "+393330000002", "+393330000007",
+                                      "+393330000001"}));
+}
+
+TEST(Scan, WithEverySourceOffTheScanIsEmpty) {
+  testing::TempHome home;
+  Settings s = onlyMessages();
+  s.messages = false;
+  const double before = nowSeconds();
+  Scan result = scan(s, ScanContext(home.path()));
+  EXPECT_TRUE(result.debts.empty());
+  EXPECT_EQ(result.closed, 0);
+  EXPECT_TRUE(result.read.empty());
+  EXPECT_TRUE(result.problems.empty());
+  EXPECT_GE(result.date, before);
+  EXPECT_EQ(result.questions(), 0);
+}
+
+// Scans on different threads meet different problems: neither may see the other's.
+TEST(Scan, ConcurrentScansKeepTheirOwnProblemsAndCounts) {
+  FixtureHome home;
+  home.addChat("+393330000001", {unread("Ci sei?", now() - kHour)});
+  Settings messages = onlyMessages();
+  Settings calls = onlyMessages();
+  calls.messages = false;
+  calls.calls = true;
+  for (int round = 0; round < 20; ++round) {
+    Scan a, b;
+    std::thread ta([&] { a = scan(messages, ScanContext(home.path())); });
+    std::thread tb([&] { b = scan(calls, ScanContext(home.path())); });
+    ta.join();
+    tb.join();
+    ASSERT_TRUE(a.problems.empty());
+    ASSERT_EQ(a.read, (std::map<std::string, int64_t>{{"Messaggi", 1}}));
+    ASSERT_EQ(b.problems.size(), 1u);
+    ASSERT_TRUE(b.problems[0].starts_with("CallHistory.storedata: "));
+    ASSERT_TRUE(b.read.empty());
+  }
+}
+
+TEST(TextForms, AgeAndShortAtTheirBoundaries) {
+  EXPECT_EQ(age(0.5), "0 h");
+  EXPECT_EQ(age(23.9), "23 h");
+  EXPECT_EQ(age(24), "da ieri");
+  EXPECT_EQ(age(47.9), "da ieri");
+  EXPECT_EQ(age(48), "da 2 giorni");
+  EXPECT_EQ(age(-2.5), "-2 h");
+  const std::string seventy(70, 'a');
+  EXPECT_EQ(shortText(seventy), seventy);
+  EXPECT_EQ(shortText(seventy + "b"), std::string(69, 'a') + "…");
+  std::string emoji;
+  for (int i = 0; i < 71; ++i) emoji += "👍🏽";
+  std::string cut;
+  for (int i = 0; i < 69; ++i) cut += "👍🏽";
+  EXPECT_EQ(shortText(emoji), cut + "…");
+  EXPECT_EQ(shortText("riga uno\nriga due"), "riga uno riga due");
+  EXPECT_EQ(shortText("abcdef", 4), "abc…");
+}
+
+}  // namespace
+}  // namespace zirta
