@@ -10,6 +10,7 @@
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
 #include "zirta/core/unicode.h"
+#include "zirta/sources/diagnostics.h"
 #include "zirta/tides/scan.h"
 #include "zirta/tides/tide_cycle.h"
 
@@ -134,8 +135,16 @@ int runCommandLine(int argc, char** argv) {
   });
   if (!any) return startWindow();
   // The report options win over the main path, in this order.
-  if (has(args, "--schema")) return 0;
-  if (has(args, "--fonti")) return 0;
+  if (has(args, "--schema")) {
+    ScanContext context;
+    printSchema(std::cout, context);
+    return 0;
+  }
+  if (has(args, "--fonti")) {
+    ScanContext context;
+    printSources(std::cout, context, /*mailRunning=*/false);
+    return 0;
+  }
   if (has(args, "--settimana")) return 0;
   if (has(args, "--leggi")) return 0;
   if (has(args, "--stelle")) return 0;
