@@ -1,0 +1,267 @@
+#include "zirta/sources/diagnostics.h"
+
+#include <cmath>
+#include <filesystem>
+#include <string_view>
+#include <vector>
+
+#include "zirta/core/clock.h"
+#include "zirta/core/unicode.h"
+#include "zirta/sources/database.h"
+#include "zirta/sources/paths.h"
+#include "zirta/sources/texts.h"
+
+namespace zirta {
+
+namespace {
+
+using texts::fill;
+
+constexpr size_t kMessageIdShown = 12;
+constexpr size_t kMailboxShown = 70;
+constexpr double kDay = 86400;
+
+enum class Store { WhatsApp, Mail, Calls };
+
+constexpr const char* kUnreadByTypeQuery =
+    "SELECT ZSESSIONTYPE, COUNT(*), SUM(ZUNREADCOUNT) FROM ZWACHATSESSION WHERE "
+    "IFNULL(ZUNREADCOUNT,0) != 0 AND IFNULL(ZARCHIVED,0) = 0 GROUP BY ZSESSIONTYPE";
+
+std::string integer(sqlite3_stmt* row, int column) {
+  return std::to_string(sqlite3_column_int64(row, column));
+}
+
+std::string text(sqlite3_stmt* row, int column) { return str(row, column).value_or(""); }
+
+std::optional<double> real(sqlite3_stmt* row, int column) {
+  if (sqlite3_column_type(row, column) == SQLITE_NULL) return std::nullopt;
+  return sqlite3_column_double(row, column);
+}
+
+std::string joined(const std::vector<std::string>& items) {
+  std::string out;
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) out += ", ";
+    out += items[i];
+  }
+  return out;
+}
+
+std::vector<std::string> columnNames(const Database& db, std::string_view table,
+                                     ScanContext& context) {
+  std::vector<std::string> names;
+  db.query("PRAGMA table_info(" + std::string(table) + ")", context.problems,
+           [&](sqlite3_stmt* row) { names.push_back(text(row, 1)); });
+  return names;
+}
+
+void whatsappCounts(std::ostream& out, const Database& db, ScanContext& context) {
+  db.query(kUnreadByTypeQuery, context.problems, [&](sqlite3_stmt* row) {
+    out << fill(texts::kSchemaUnread, {integer(row, 0), integer(row, 1), integer(row, 2)}) << '\n';
+  });
+  db.query(
+      "SELECT ZSESSIONTYPE, IFNULL(ZPARTNERNAME,''), IFNULL(ZCONTACTJID,''), ZUNREADCOUNT FROM "
+      "ZWACHATSESSION WHERE IFNULL(ZUNREADCOUNT,0) != 0 AND IFNULL(ZARCHIVED,0) = 0 AND "
+      "ZSESSIONTYPE > 1",
+      context.problems, [&](sqlite3_stmt* row) {
+        std::string jid = text(row, 2);
+        size_t at = jid.rfind('@');
+        std::string domain = at == std::string::npos ? "" : jid.substr(at + 1);
+        out << fill(texts::kSchemaSpecialChat,
+                    {integer(row, 0), text(row, 1), domain, integer(row, 3)})
+            << '\n';
+      });
+  db.query(
+      "SELECT COUNT(*), SUM(ZUNREADCOUNT) FROM ZWACHATSESSION WHERE IFNULL(ZUNREADCOUNT,0) != 0 "
+      "AND ZARCHIVED = 1",
+      context.problems,
+      [&](sqlite3_stmt* row) { out << fill(texts::kSchemaArchived, {integer(row, 0)}) << '\n'; });
+}
+
+void callCounts(std::ostream& out, const Database& db, ScanContext& context) {
+  db.query("SELECT COUNT(*), SUM(ZANSWERED = 0 AND ZORIGINATED = 0), MAX(ZDATE) FROM ZCALLRECORD",
+           context.problems, [&](sqlite3_stmt* row) {
+             out << fill(texts::kSchemaCalls, {integer(row, 0), integer(row, 1),
+                                               texts::realText(sqlite3_column_double(row, 2))})
+                 << '\n';
+           });
+}
+
+void mailCounts(std::ostream& out, const Database& db, ScanContext& context) {
+  db.query(
+      "SELECT g.message_id_header FROM messages m JOIN message_global_data g ON g.ROWID = "
+      "m.global_message_id ORDER BY m.date_received DESC LIMIT 1",
+      context.problems, [&](sqlite3_stmt* row) {
+        out << fill(texts::kSchemaMessageId, {firstGraphemes(text(row, 0), kMessageIdShown)})
+            << '\n';
+      });
+  std::vector<std::string> tables;
+  if (db.query("SELECT name FROM sqlite_master WHERE type='table'", context.problems,
+               [&](sqlite3_stmt* row) { tables.push_back(text(row, 0)); })) {
+    out << fill(texts::kSchemaTables, {joined(tables)}) << '\n';
+  }
+  db.query("SELECT MAX(date_received), MAX(date_sent), COUNT(*) FROM messages WHERE deleted = 0",
+           context.problems, [&](sqlite3_stmt* row) {
+             out << fill(texts::kSchemaMailDates,
+                         {integer(row, 0), integer(row, 1), integer(row, 2),
+                          std::to_string(static_cast<int64_t>(std::trunc(context.now)))})
+                 << '\n';
+           });
+  db.query(
+      "SELECT COUNT(*) FROM messages m JOIN labels l ON l.message_id = m.ROWID JOIN mailboxes mb "
+      "ON mb.ROWID = l.mailbox_id WHERE mb.url LIKE '%Posta%20inviata' AND m.date_received > "
+      "strftime('%s','now') - 30*86400",
+      context.problems, [&](sqlite3_stmt* row) {
+        out << fill(texts::kSchemaSentRecently, {integer(row, 0)}) << '\n';
+      });
+  db.query(
+      "WITH sent AS (SELECT l.message_id AS id FROM labels l JOIN mailboxes mb ON mb.ROWID = "
+      "l.mailbox_id WHERE mb.url LIKE '%Posta%20inviata'),\n"
+      "known AS (SELECT DISTINCT r.address AS a FROM recipients r JOIN sent ON sent.id = "
+      "r.message)\n"
+      "SELECT (SELECT COUNT(*) FROM messages m WHERE m.sender IN (SELECT a FROM known)),\n"
+      "       (SELECT COUNT(*) FROM messages m WHERE m.sender IN (SELECT a FROM known) AND "
+      "m.date_received > strftime('%s','now') - 30*86400),\n"
+      "       (SELECT COUNT(*) FROM messages m WHERE m.sender IN (SELECT a FROM known) AND m.read "
+      "= 0)",
+      context.problems, [&](sqlite3_stmt* row) {
+        out << fill(texts::kSchemaKnownSenders, {integer(row, 0), integer(row, 1), integer(row, 2)})
+            << '\n';
+      });
+  std::vector<std::string> labels;
+  if (db.query("PRAGMA table_info(labels)", context.problems,
+               [&](sqlite3_stmt* row) { labels.push_back(text(row, 1)); })) {
+    out << fill(texts::kSchemaLabels, {joined(labels)}) << '\n';
+  }
+  db.query(
+      "SELECT mb.url, COUNT(*) FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id GROUP BY "
+      "mb.ROWID",
+      context.problems, [&](sqlite3_stmt* row) {
+        out << fill(texts::kSchemaMailbox, {text(row, 0), integer(row, 1)}) << '\n';
+      });
+}
+
+void schemaSection(std::ostream& out, Store store, const std::filesystem::path& path,
+                   const std::vector<std::string_view>& tables, ScanContext& context) {
+  std::optional<Database> db = Database::open(path, context.problems);
+  if (!db) return;
+  out << fill(texts::kSchemaHeader, {path.string()}) << '\n';
+  for (std::string_view table : tables) {
+    out << fill(texts::kSchemaTable, {table, joined(columnNames(*db, table, context))}) << '\n';
+  }
+  switch (store) {
+    case Store::WhatsApp:
+      whatsappCounts(out, *db, context);
+      break;
+    case Store::Mail:
+      mailCounts(out, *db, context);
+      break;
+    case Store::Calls:
+      callCounts(out, *db, context);
+      break;
+  }
+}
+
+std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
+  for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
+    text.replace(at, from.size(), to);
+  }
+  return text;
+}
+
+}  // namespace
+
+std::string sourceAge(std::optional<double> date, double now) {
+  if (!date) return std::string(texts::kAgeNever);
+  int64_t minutes = static_cast<int64_t>(std::trunc((now - *date) / 60));
+  if (minutes <= 59) return fill(texts::kAgeMinutes, {std::to_string(minutes)});
+  if (minutes > 1439) return fill(texts::kAgeDays, {std::to_string(minutes / 1440)});
+  return fill(texts::kAgeHours, {std::to_string(minutes / 60)});
+}
+
+void printSchema(std::ostream& out, ScanContext& context) {
+  schemaSection(out, Store::WhatsApp, waPath(context.home),
+                {"ZWACHATSESSION", "ZWAMESSAGE", "ZWAGROUPMEMBER", "ZWAMESSAGEINFO"}, context);
+  if (std::optional<std::filesystem::path> mail = mailIndexPath(context)) {
+    schemaSection(
+        out, Store::Mail, *mail,
+        {"messages", "addresses", "recipients", "mailboxes", "subjects", "message_global_data"},
+        context);
+  }
+  schemaSection(out, Store::Calls, callDBPath(context.home), {"ZCALLRECORD"}, context);
+  for (const std::string& problem : context.problems) {
+    out << fill(texts::kSchemaProblem, {problem}) << '\n';
+  }
+}
+
+void printSources(std::ostream& out, ScanContext& context, bool mailRunning) {
+  const double now = context.now;
+
+  if (std::optional<Database> wa = Database::open(waPath(context.home), context.problems)) {
+    std::string since = texts::realText(now - kReferenceDateOffset - kDay);
+    wa->query(
+        "SELECT MAX(ZMESSAGEDATE), SUM(ZISFROMME = 0 AND ZMESSAGEDATE > " + since +
+            ") FROM ZWAMESSAGE",
+        context.problems, [&](sqlite3_stmt* row) {
+          std::optional<double> latest = real(row, 0);
+          if (latest) *latest += kReferenceDateOffset;
+          out << fill(texts::kSourcesWhatsApp, {sourceAge(latest, now), integer(row, 1)}) << '\n';
+        });
+    wa->query(kUnreadByTypeQuery, context.problems, [&](sqlite3_stmt* row) {
+      out << fill(texts::kSourcesWhatsAppChats, {integer(row, 0), integer(row, 1), integer(row, 2)})
+          << '\n';
+    });
+  } else {
+    out << texts::kSourcesWhatsAppUnreadable << '\n';
+  }
+
+  if (std::optional<Database> messages =
+          Database::open(messagesPath(context.home), context.problems)) {
+    messages->query(
+        "SELECT MAX(date), SUM(is_from_me = 0 AND is_read = 0) FROM message", context.problems,
+        [&](sqlite3_stmt* row) {
+          std::optional<double> latest;
+          if (sqlite3_column_type(row, 0) != SQLITE_NULL) {
+            latest = static_cast<double>(sqlite3_column_int64(row, 0)) / 1e9 + kReferenceDateOffset;
+          }
+          out << fill(texts::kSourcesMessages, {sourceAge(latest, now), integer(row, 1)}) << '\n';
+        });
+  } else {
+    out << texts::kSourcesMessagesUnreadable << '\n';
+  }
+
+  std::optional<Database> mail = [&]() -> std::optional<Database> {
+    std::optional<std::filesystem::path> path = mailIndexPath(context);
+    if (!path) return std::nullopt;
+    return Database::open(*path, context.problems);
+  }();
+  if (mail) {
+    int64_t since = static_cast<int64_t>(std::trunc(now)) - static_cast<int64_t>(kDay);
+    mail->query(
+        "SELECT MAX(date_received), SUM(read = 0 AND date_received > " + std::to_string(since) +
+            ") FROM messages WHERE deleted = 0",
+        context.problems, [&](sqlite3_stmt* row) {
+          out << fill(texts::kSourcesMail, {sourceAge(real(row, 0), now), integer(row, 1)}) << '\n';
+        });
+    mail->query("SELECT url FROM mailboxes WHERE url LIKE '%/INBOX' LIMIT 6", context.problems,
+                [&](sqlite3_stmt* row) {
+                  std::string url = replaceAll(text(row, 0), "%40", "@");
+                  out << fill(texts::kSourcesMailbox, {firstGraphemes(url, kMailboxShown)}) << '\n';
+                });
+  } else {
+    out << texts::kSourcesMailUnreadable << '\n';
+  }
+
+  if (std::optional<Database> calls = Database::open(callDBPath(context.home), context.problems)) {
+    calls->query(
+        "SELECT MAX(ZDATE), COUNT(*) FROM ZCALLRECORD", context.problems, [&](sqlite3_stmt* row) {
+          std::optional<double> latest = real(row, 0);
+          if (latest) *latest += kReferenceDateOffset;
+          out << fill(texts::kSourcesCalls, {sourceAge(latest, now), integer(row, 1)}) << '\n';
+        });
+  }
+
+  out << fill(texts::kSourcesMailOpen, {mailRunning ? texts::kYes : texts::kNo}) << '\n';
+}
+
+}  // namespace zirta

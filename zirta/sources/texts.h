@@ -1,0 +1,94 @@
+// Every text that the source readers and the source reports show the user, in one place, and
+// the two helpers that fill them in. Each "{name}" in a pattern is a place for one value, filled
+// in order. Constants and pure functions; thread-safe.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace zirta::texts {
+
+// Placeholders for WhatsApp messages without text, by message kind.
+inline constexpr std::string_view kWAPhoto = "(foto)";
+inline constexpr std::string_view kWAVideo = "(video)";
+inline constexpr std::string_view kWAVoice = "(vocale)";
+inline constexpr std::string_view kWAContact = "(contatto)";
+inline constexpr std::string_view kWALocation = "(posizione)";
+inline constexpr std::string_view kWADocument = "(documento)";
+inline constexpr std::string_view kWAThumbsUp = "👍";
+inline constexpr std::string_view kWAAttachment = "(allegato)";
+
+// Joins the waiting texts of a chat, and a group's name with its sender.
+inline constexpr std::string_view kDot = " · ";
+// Between a mail's subject and its summary.
+inline constexpr std::string_view kDash = " — ";
+
+// Problem lines.
+inline constexpr std::string_view kWhatsAppSchemaChanged =
+    "WhatsApp: lo schema del database è cambiato";
+inline constexpr std::string_view kMailSchemaChanged = "Mail: lo schema del database è cambiato";
+inline constexpr std::string_view kMailStale =
+    "Mail non riceve posta da {giorni} giorni: aprila per aggiornare le email";
+
+// Missed calls.
+inline constexpr std::string_view kCalledOnce = "Ti ha chiamato alle {time}";
+inline constexpr std::string_view kCalledMany = "Ti ha chiamato {n} volte, l'ultima alle {time}";
+
+// The schema report.
+inline constexpr std::string_view kSchemaHeader = "== {path}";
+inline constexpr std::string_view kSchemaTable = "{table}: {columns}";
+inline constexpr std::string_view kSchemaUnread =
+    "non letti: tipo {type} → {count} chat, {sum} messaggi";
+inline constexpr std::string_view kSchemaSpecialChat = "  tipo {type}: {name} [{domain}] {unread}";
+inline constexpr std::string_view kSchemaArchived = "non letti in archivio: {count} chat";
+inline constexpr std::string_view kSchemaCalls =
+    "chiamate {count}, perse {missed}, ultima {latest}";
+inline constexpr std::string_view kSchemaMessageId = "esempio message-id: {id}…";
+inline constexpr std::string_view kSchemaTables = "tabelle: {names}";
+inline constexpr std::string_view kSchemaMailDates =
+    "ultima ricezione {received}, ultimo invio {sent}, messaggi {count}, ora {now}";
+inline constexpr std::string_view kSchemaSentRecently = "inviate negli ultimi 30 giorni: {count}";
+inline constexpr std::string_view kSchemaKnownSenders =
+    "email da persone note: totale {all}, ultimi 30 giorni {recent}, non lette {unread}";
+inline constexpr std::string_view kSchemaLabels = "labels: {columns}";
+inline constexpr std::string_view kSchemaMailbox = "{url} {count}";
+inline constexpr std::string_view kSchemaProblem = "! {problem}";
+
+// The source report.
+inline constexpr std::string_view kSourcesWhatsApp =
+    "WhatsApp: ultimo messaggio {ago}, ricevuti nelle ultime 24 h: {count}";
+inline constexpr std::string_view kSourcesWhatsAppChats =
+    "   chat con non letti, tipo {type} (0 chat, 1 gruppo, 3+ stati/canali): {count} chat, {sum} "
+    "messaggi";
+inline constexpr std::string_view kSourcesWhatsAppUnreadable = "WhatsApp: database non leggibile";
+inline constexpr std::string_view kSourcesMessages =
+    "Messaggi: ultimo messaggio {ago}, non letti in totale: {count}";
+inline constexpr std::string_view kSourcesMessagesUnreadable = "Messaggi: database non leggibile";
+inline constexpr std::string_view kSourcesMail =
+    "Mail (anche Gmail): ultima email ricevuta {ago}, non lette arrivate nelle ultime 24 h: "
+    "{count}";
+inline constexpr std::string_view kSourcesMailbox = "   casella: {url}";
+inline constexpr std::string_view kSourcesMailUnreadable = "Mail: indice non leggibile";
+inline constexpr std::string_view kSourcesCalls = "Chiamate: ultima {ago}, in archivio {count}";
+inline constexpr std::string_view kSourcesMailOpen =
+    "Mail è aperta: {answer} (se è chiusa, Gmail non arriva finché Orlea non la apre prima della "
+    "orlea)";
+inline constexpr std::string_view kYes = "sì";
+inline constexpr std::string_view kNo = "no";
+
+// Age of the newest item in the source report.
+inline constexpr std::string_view kAgeMinutes = "{m} min fa";
+inline constexpr std::string_view kAgeHours = "{h} h fa";
+inline constexpr std::string_view kAgeDays = "{d} giorni fa";
+// In place of the age when a source holds nothing to date.
+inline constexpr std::string_view kAgeNever = "mai";
+
+// `pattern` with its "{...}" places replaced by `values` in order; places beyond the values
+// stay as they are.
+std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+
+// The shortest decimal, without exponent, that reads back as exactly `value`: 12.5, 800000000.
+std::string realText(double value);
+
+}  // namespace zirta::texts
