@@ -1,0 +1,240 @@
+#include "zirta/agent/reading_engines.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include "zirta/agent/engines.h"
+#include "zirta/agent/reply_drafting.h"
+#include "zirta/core/json_text.h"
+#include "zirta/core/unicode.h"
+#include "zirta/platform/local_model.h"
+#include "zirta/platform/preferences.h"
+
+namespace zirta {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr size_t kClaudeTextLimit = 2000;
+constexpr size_t kDeviceTextLimit = 1200;
+
+constexpr const char* kJsonOnly = " Questa volta rispondi solo con JSON valido.";
+constexpr const char* kClaudeAnswerFormat =
+    "\nRispondi SOLO con un oggetto JSON su una riga, con questi campi:"
+    "\n\"chiede\": true se chiede una risposta, una decisione o un'azione, false per saluti, "
+    "ringraziamenti, conferme, pubblicità, avvisi automatici;"
+    "\n\"urgente\": true solo se non può aspettare qualche ora;"
+    "\n\"cosa\": cosa chiede, al massimo 10 parole, senza il nome di chi scrive (vuoto se non "
+    "chiede niente);"
+    "\n\"bozza\": una risposta breve nel tono del messaggio (vuota se non serve rispondere).";
+
+// The cross-process reading lock: an exclusive advisory lock on "letture.lock", taken without
+// waiting and released when this object goes. The descriptor is closed on exec, so a tool we
+// start can never keep the lock after we are gone.
+class ReadingLock {
+ public:
+  explicit ReadingLock(const std::filesystem::path& path)
+      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
+    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~ReadingLock() {
+    if (fd_ < 0) return;
+    ::flock(fd_, LOCK_UN);
+    ::close(fd_);
+  }
+  ReadingLock(const ReadingLock&) = delete;
+  ReadingLock& operator=(const ReadingLock&) = delete;
+
+  bool held() const { return fd_ >= 0; }
+
+ private:
+  int fd_;
+};
+
+double secondsUntil(Clock::time_point moment) {
+  return std::chrono::duration<double>(moment - Clock::now()).count();
+}
+
+Clock::time_point after(double seconds) {
+  // A huge budget must not overflow the clock.
+  seconds = std::min(seconds, 1e9);
+  return Clock::now() +
+         std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(seconds));
+}
+
+// The JSON object spanning from the first "{" to the last "}" of a model's answer.
+std::optional<json> objectIn(std::string_view answer) {
+  size_t open = answer.find('{');
+  size_t close = answer.rfind('}');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) {
+    return std::nullopt;
+  }
+  auto parsed = parseJSON(answer.substr(open, close - open + 1));
+  if (!parsed || !parsed->is_object()) return std::nullopt;
+  return parsed;
+}
+
+void report(const ReadingOptions& options, size_t done, size_t total, Clock::time_point deadline) {
+  if (options.progress) options.progress(ReadingProgress{done, total, deadline});
+}
+
+std::string claudePrompt(const Debt& debt) {
+  return "Messaggio ricevuto da " + debt.who + " su " + debt.channel + ": " +
+         firstGraphemes(debt.text, kClaudeTextLimit) + kClaudeAnswerFormat;
+}
+
+void readWithClaude(const std::vector<const Debt*>& debts, double budget, const Settings& settings,
+                    const std::filesystem::path& home, const ReadingOptions& options,
+                    ReadingRound& round) {
+  const auto deadline = after(budget);
+  ReadingCache& cache = ReadingCache::of(home);
+  std::vector<const Debt*> batch;
+  for (const Debt* debt : debts) {
+    if (batch.size() == kClaudeReadingsPerCall) break;
+    if (!cache.find(debt->key())) batch.push_back(debt);
+  }
+  report(options, 0, batch.size(), deadline);
+  size_t done = 0;
+  for (const Debt* debt : batch) {
+    if (Clock::now() >= deadline) continue;
+    std::string key = debt->key();
+    auto answer = runClaude(replyInstructions(debt->channel, settings) + kJsonOnly,
+                            claudePrompt(*debt), kClaudeTimeout, home);
+    std::optional<Reading> reading = answer ? readingFromClaudeAnswer(*answer) : std::nullopt;
+    if (reading) {
+      cache.record(key, *reading);
+      ++round.read;
+    } else {
+      cache.markFailed(kEngineClaude, key, nowSeconds());
+      ++round.failed;
+    }
+    report(options, ++done, batch.size(), deadline);
+  }
+}
+
+// The reading in the on-device model's answer, which must carry the four properties with their
+// types; surrounding text, as some servers add despite the schema, is ignored.
+std::optional<Reading> readingFromModelAnswer(const std::string& answer) {
+  auto parsed = objectIn(answer);
+  if (!parsed) return std::nullopt;
+  const json& v = *parsed;
+  auto is = [&](const char* key, json::value_t type) {
+    auto it = v.find(key);
+    return it != v.end() && it->type() == type;
+  };
+  if (!is("chiedeRisposta", json::value_t::boolean) || !is("urgente", json::value_t::boolean) ||
+      !is("cosaChiede", json::value_t::string) || !is("bozza", json::value_t::string)) {
+    return std::nullopt;
+  }
+  return Reading{v["chiedeRisposta"].get<bool>(), v["urgente"].get<bool>(),
+                 std::string(trimWhiteSpace(v["cosaChiede"].get<std::string>())),
+                 std::string(trimWhiteSpace(v["bozza"].get<std::string>()))};
+}
+
+// The on-device engine runs on the calling thread: every answer is bounded by the budget plus
+// the grace, so the caller is never held longer than that and nothing outlives the call (or
+// the reading lock). An answer cut off at that bound counts as a failed attempt.
+void readOnDevice(const std::vector<const Debt*>& debts, double budget,
+                  const std::filesystem::path& home, const ReadingOptions& options,
+                  ReadingRound& round) {
+  platform::Preferences store(home);
+  if (!modelAvailable(store)) return;
+  const auto server = platform::LocalModelServer::fromPreferences(store);
+  const auto deadline = after(budget);
+  const auto hardStop = after(budget + options.onDeviceGrace);
+  const platform::JsonSchemaFormat format{"ModelReading", modelReadingSchema()};
+  ReadingCache& cache = ReadingCache::of(home);
+  report(options, 0, debts.size(), deadline);
+  size_t done = 0;
+  for (const Debt* debt : debts) {
+    if (Clock::now() >= deadline) break;
+    std::string instructions = "Leggi un messaggio ricevuto da " + debt->who + " su " +
+                               debt->channel +
+                               " e aiuta chi lo riceve a rispondere. Scrivi sempre in italiano. "
+                               "Non inventare fatti che non sono nel messaggio.";
+    std::string prompt =
+        "Messaggio di " + debt->who + ": " + firstGraphemes(debt->text, kDeviceTextLimit);
+    auto answer =
+        platform::chatCompletion(server, instructions, prompt, format, secondsUntil(hardStop));
+    std::optional<Reading> reading = answer ? readingFromModelAnswer(*answer) : std::nullopt;
+    std::string key = debt->key();
+    if (reading) {
+      cache.record(key, *reading);
+      ++round.read;
+    } else {
+      cache.markFailed(kEngineApple, key, nowSeconds());
+      ++round.failed;
+    }
+    report(options, ++done, debts.size(), deadline);
+  }
+}
+
+}  // namespace
+
+std::optional<Reading> readingFromClaudeAnswer(const std::string& answer) {
+  auto parsed = objectIn(answer);
+  if (!parsed) return std::nullopt;
+  const json& v = *parsed;
+  auto boolean = [&](const char* key, bool otherwise) {
+    auto it = v.find(key);
+    return it != v.end() && it->is_boolean() ? it->get<bool>() : otherwise;
+  };
+  auto text = [&](const char* key) {
+    auto it = v.find(key);
+    return it != v.end() && it->is_string() ? std::string(trimWhiteSpace(it->get<std::string>()))
+                                            : std::string();
+  };
+  return Reading{boolean("chiede", true), boolean("urgente", false), text("cosa"), text("bozza")};
+}
+
+json modelReadingSchema() {
+  json properties = json::object();
+  json required = json::array();
+  for (const auto& p : kModelReadingProperties) {
+    properties[p.name] = {{"type", p.type}, {"description", p.description}};
+    required.push_back(p.name);
+  }
+  return {{"type", "object"},
+          {"properties", properties},
+          {"required", required},
+          {"additionalProperties", false}};
+}
+
+ReadingRound fillModelCache(const std::vector<Debt>& debts, double budgetSeconds,
+                            const Settings& settings, const std::filesystem::path& home,
+                            const ReadingOptions& options) {
+  ReadingCache& cache = ReadingCache::of(home);
+  const std::map<std::string, double> failed = cache.failures();
+  ReadingRound round;
+  round.engine = chosenEngine(settings, home);
+  const double now = nowSeconds();
+
+  std::vector<const Debt*> toRead;
+  for (const Debt& debt : debts) {
+    std::string key = debt.key();
+    if (cache.find(key)) continue;
+    auto failure = failed.find(round.engine + "|" + key);
+    if (failure != failed.end() && now - failure->second < kReadingRetryAfter) continue;
+    toRead.push_back(&debt);
+  }
+  if (toRead.empty()) return round;
+
+  ReadingLock lock(orleaFolder(home) / "letture.lock");
+  if (!lock.held()) {
+    round.busy = true;
+    return round;
+  }
+  if (round.engine == kEngineClaude) {
+    readWithClaude(toRead, budgetSeconds, settings, home, options, round);
+  } else {
+    readOnDevice(toRead, budgetSeconds, home, options, round);
+  }
+  return round;
+}
+
+}  // namespace zirta
