@@ -192,9 +192,9 @@ std::optional<Reading> readingFromClaudeAnswer(const std::string& answer) {
   return Reading{boolean("chiede", true), boolean("urgente", false), text("cosa"), text("bozza")};
 }
 
-json modelReadingSchema() {
-  json properties = json::object();
-  json required = json::array();
+nlohmann::ordered_json modelReadingSchema() {
+  nlohmann::ordered_json properties = nlohmann::ordered_json::object();
+  nlohmann::ordered_json required = nlohmann::ordered_json::array();
   for (const auto& p : kModelReadingProperties) {
     properties[p.name] = {{"type", p.type}, {"description", p.description}};
     required.push_back(p.name);

@@ -71,6 +71,6 @@ std::optional<Reading> readingFromClaudeAnswer(const std::string& answer);
 
 // The JSON schema the on-device model's answer must follow: an object with the four reading
 // properties, their types and descriptions, all required, nothing else.
-nlohmann::json modelReadingSchema();
+nlohmann::ordered_json modelReadingSchema();
 
 }  // namespace zirta

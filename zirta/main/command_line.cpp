@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "zirta/agent/read_command.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
 #include "zirta/core/unicode.h"
@@ -146,7 +147,7 @@ int runCommandLine(int argc, char** argv) {
     return 0;
   }
   if (has(args, "--settimana")) return 0;
-  if (has(args, "--leggi")) return 0;
+  if (has(args, "--leggi")) return readCommand(std::cout);
   if (has(args, "--stelle")) return 0;
   return runMainPath(args);
 }

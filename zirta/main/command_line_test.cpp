@@ -68,6 +68,10 @@ TEST(CommandLine, ReportOptionsWinOverTheMainPath) {
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.find("\"debiti\""), std::string::npos);
   EXPECT_NE(run.out.find("! Mail: nessuna cartella ~/Library/Mail/V*"), std::string::npos);
+  // --leggi reads nothing on an empty home and prints no report.
+  auto read = zirta(home, {"--json", "--leggi"});
+  EXPECT_EQ(read.status, 0);
+  EXPECT_EQ(read.out, "");
   // --schema comes before --fonti, whatever the order on the command line.
   EXPECT_EQ(zirta(home, {"--fonti", "--schema"}).out.find("non leggibile"), std::string::npos);
   EXPECT_NE(zirta(home, {"--fonti"}).out.find("WhatsApp: database non leggibile"),

@@ -194,17 +194,18 @@ std::optional<std::string> chatCompletion(const LocalModelServer& server, const 
     model = models->front();
   }
 
-  json request = {{"model", model},
-                  {"messages", json::array({{{"role", "system"}, {"content", system}},
-                                            {{"role", "user"}, {"content", user}}})},
-                  {"stream", false}};
+  nlohmann::ordered_json request = {
+      {"model", model},
+      {"messages", nlohmann::ordered_json::array({{{"role", "system"}, {"content", system}},
+                                                  {{"role", "user"}, {"content", user}}})},
+      {"stream", false}};
   if (format) {
     request["response_format"] = {
         {"type", "json_schema"},
         {"json_schema", {{"name", format->name}, {"strict", true}, {"schema", format->schema}}}};
   }
   // Invalid UTF-8 in a message is replaced rather than refused.
-  std::string body = request.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string body = request.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 
   auto answer = exchange(url.get(), &body, deadline - Clock::now());
   if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;

@@ -42,7 +42,7 @@ bool modelAvailable(std::string_view base);
 // A structured answer asked of the model: the JSON schema the reply must follow.
 struct JsonSchemaFormat {
   std::string name;
-  nlohmann::json schema;
+  nlohmann::ordered_json schema;  // ordered: models generate properties in schema order
 };
 
 // One POST {base}/chat/completions with `system` as the system message and `user` as the user
