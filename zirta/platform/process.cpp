@@ -1,0 +1,191 @@
+// One thread watches the program: it polls both pipes for at most one step at a time and, between
+// reads, asks the kernel whether the child has exited without reaping it (waitid with WNOWAIT).
+// The exited child stays unreaped until the very end, so its pid and process group stay reserved
+// and signalling the group can never reach a stranger. The pipes are made close-on-exec, so a
+// program launched at the same moment by another thread cannot inherit our write ends.
+#include "zirta/platform/process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <optional>
+
+extern char** environ;
+
+namespace zirta::platform {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+constexpr auto kPollStep = milliseconds(100);
+constexpr auto kTerminateStep = milliseconds(50);
+constexpr auto kGrace = std::chrono::seconds(2);
+
+struct Spawned {
+  pid_t pid;
+  int out;
+  int err;
+};
+
+std::optional<Spawned> spawn(const std::string& path, const std::vector<std::string>& args) {
+  int out[2];
+  int err[2];
+  if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
+  if (pipe2(err, O_CLOEXEC) != 0) {
+    close(out[0]);
+    close(out[1]);
+    return std::nullopt;
+  }
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+
+  // Default signal actions and no blocked signals, whatever this process ignores, and a process
+  // group of its own so that what it starts can be stopped with it.
+  posix_spawnattr_t attr;
+  posix_spawnattr_init(&attr);
+  sigset_t none;
+  sigemptyset(&none);
+  posix_spawnattr_setsigmask(&attr, &none);
+  sigset_t defaults;
+  sigfillset(&defaults);
+  sigdelset(&defaults, SIGKILL);
+  sigdelset(&defaults, SIGSTOP);
+  posix_spawnattr_setsigdefault(&attr, &defaults);
+  posix_spawnattr_setpgroup(&attr, 0);
+  posix_spawnattr_setflags(&attr,
+                           POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<std::string> strings{path};
+  strings.insert(strings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : strings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  pid_t pid = -1;
+  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  close(out[1]);
+  close(err[1]);
+  if (rc != 0) {
+    close(out[0]);
+    close(err[0]);
+    return std::nullopt;
+  }
+  return Spawned{pid, out[0], err[0]};
+}
+
+// Drains both pipes into the result; owns their read ends.
+class Readers {
+ public:
+  Readers(int out, int err, ProcessResult& result)
+      : fds_{out, err}, sinks_{&result.out, &result.err} {}
+  ~Readers() {
+    for (int fd : fds_) {
+      if (fd >= 0) close(fd);
+    }
+  }
+  Readers(const Readers&) = delete;
+  Readers& operator=(const Readers&) = delete;
+
+  bool finished() const { return fds_[0] < 0 && fds_[1] < 0; }
+
+  // Reads what arrives within `wait`; once both pipes are closed it only sleeps.
+  void pump(Clock::duration wait) {
+    int ms = static_cast<int>(
+        std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration::zero())).count());
+    pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};  // negative fds are skipped
+    if (poll(p, 2, ms) <= 0) return;
+    for (int i = 0; i < 2; ++i) {
+      if (fds_[i] < 0 || p[i].revents == 0) continue;
+      char buffer[65536];
+      ssize_t n = read(fds_[i], buffer, sizeof buffer);
+      if (n > 0) {
+        sinks_[i]->append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+        close(fds_[i]);
+        fds_[i] = -1;
+      }
+    }
+  }
+
+ private:
+  int fds_[2];
+  std::string* sinks_[2];
+};
+
+bool hasExited(pid_t pid) {
+  siginfo_t info{};
+  while (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
+    if (errno != EINTR) return true;  // reaped by someone else
+  }
+  return info.si_pid == pid;
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Clock::duration until(Clock::time_point end, Clock::duration step) {
+  return std::min(step, end - Clock::now());
+}
+
+}  // namespace
+
+ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
+                         double timeout) {
+  ProcessResult result;
+  auto spawned = spawn(path, args);
+  if (!spawned) return result;
+  result.started = true;
+  const pid_t pid = spawned->pid;
+  Readers readers(spawned->out, spawned->err, result);
+
+  auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                     std::chrono::duration<double>(std::max(timeout, 0.0)));
+  bool exited = hasExited(pid);
+  while (!exited && Clock::now() < deadline) {
+    readers.pump(until(deadline, kPollStep));
+    exited = hasExited(pid);
+  }
+
+  if (!exited) {
+    result.timedOut = true;
+    kill(-pid, SIGTERM);
+    auto terminateEnd = Clock::now() + kGrace;
+    while (!exited && Clock::now() < terminateEnd) {
+      readers.pump(until(terminateEnd, kTerminateStep));
+      exited = hasExited(pid);
+    }
+    if (!exited) kill(-pid, SIGKILL);
+  }
+
+  auto readEnd = Clock::now() + kGrace;
+  while (!readers.finished() && Clock::now() < readEnd) {
+    readers.pump(until(readEnd, kPollStep));
+  }
+  // What the program left behind still holds its output and has no reader any more.
+  if (!readers.finished() || result.timedOut) kill(-pid, SIGKILL);
+  int status = reap(pid);
+  if (!result.timedOut) result.status = status;
+  return result;
+}
+
+}  // namespace zirta::platform

@@ -1,0 +1,126 @@
+#include "zirta/replies/addresses.h"
+
+#include <unicode/utf8.h>
+
+#include "zirta/core/unicode.h"
+
+namespace zirta {
+
+namespace {
+
+constexpr char kHex[] = "0123456789ABCDEF";
+
+bool isAsciiLetterOrDigit(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+template <typename Keep>
+std::string percentEncoded(std::string_view text, Keep keep) {
+  std::string out;
+  out.reserve(text.size());
+  for (unsigned char c : text) {
+    if (keep(c)) {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+int hexValue(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+bool isValidUTF8(std::string_view text) {
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  const auto length = static_cast<int32_t>(text.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string percentEncodedLettersAndDigits(std::string_view text) {
+  return percentEncoded(text, isAsciiLetterOrDigit);
+}
+
+std::string percentEncodedHost(std::string_view text) {
+  static constexpr std::string_view kHostPunctuation = "!$&'()*+,-.:;=[]_~";
+  return percentEncoded(text, [](unsigned char c) {
+    return isAsciiLetterOrDigit(c) ||
+           kHostPunctuation.find(static_cast<char>(c)) != std::string_view::npos;
+  });
+}
+
+std::string percentDecoded(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '%') {
+      out += text[i];
+      continue;
+    }
+    if (i + 2 >= text.size()) return {};
+    int high = hexValue(text[i + 1]);
+    int low = hexValue(text[i + 2]);
+    if (high < 0 || low < 0) return {};
+    out += static_cast<char>(high * 16 + low);
+    i += 2;
+  }
+  return isValidUTF8(out) ? out : std::string();
+}
+
+std::string digitsOf(std::string_view handle) {
+  std::string digits;
+  for (char c : handle) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  return digits;
+}
+
+std::string withCountryCode(std::string_view handle) {
+  if (handle.find('@') == std::string_view::npos && graphemeCount(handle) == 9) {
+    return "+39" + std::string(handle);
+  }
+  return std::string(handle);
+}
+
+std::string whatsAppChatAddress(std::string_view handle, std::string_view text) {
+  std::string address = "whatsapp://send?phone=" + digitsOf(handle);
+  std::string encoded = percentEncodedLettersAndDigits(text);
+  if (!encoded.empty()) address += "&text=" + encoded;
+  return address;
+}
+
+std::string iMessageAddress(std::string_view handle) {
+  return "imessage://" + percentEncodedHost(handle);
+}
+
+std::string mailMessageIdentifier(std::string_view link) {
+  static constexpr std::string_view kScheme = "message://";
+  std::string rest;
+  for (size_t i = 0; i < link.size();) {
+    if (link.substr(i).starts_with(kScheme)) {
+      i += kScheme.size();
+    } else {
+      rest += link[i++];
+    }
+  }
+  std::string decoded = percentDecoded(rest);
+  std::string_view id = decoded;
+  while (!id.empty() && (id.front() == '<' || id.front() == '>')) id.remove_prefix(1);
+  while (!id.empty() && (id.back() == '<' || id.back() == '>')) id.remove_suffix(1);
+  return std::string(id);
+}
+
+}  // namespace zirta

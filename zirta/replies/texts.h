@@ -1,0 +1,39 @@
+// Every text of the replies that the user sees, in one place: the answers of a send, its notes
+// and its errors. Constants; thread-safe.
+#pragma once
+
+#include <string_view>
+
+namespace zirta::texts {
+
+// Where a reply went ("dove").
+inline constexpr std::string_view kWhereMail = "Mail";
+inline constexpr std::string_view kWhereMessages = "Messaggi";
+inline constexpr std::string_view kWhereWhatsApp = "WhatsApp";
+
+// Notes for a reply that the user still has to finish ("nota").
+inline constexpr std::string_view kPressReturn =
+    "Il testo è pronto nella chat: controllalo e premi Invio.";
+inline constexpr std::string_view kPressReturnOrAllow =
+    "Il testo è pronto nella chat: controllalo e premi Invio. Per farlo fare a Orlea, dai il "
+    "permesso Accessibilità.";
+inline constexpr std::string_view kPasteInGroup =
+    "Nei gruppi WhatsApp Orlea non può scegliere la chat: il testo è negli appunti, incollalo con "
+    "⌘V.";
+
+// Errors ("errore").
+inline constexpr std::string_view kEmptyReply = "Il messaggio è vuoto";
+inline constexpr std::string_view kMailMissing = "Non trovo l'email a cui rispondere";
+inline constexpr std::string_view kMailFailed = "Mail: ";
+inline constexpr std::string_view kMessagesFailed = "Messaggi: ";
+inline constexpr std::string_view kWhatsAppNumberMissing = "Numero WhatsApp mancante";
+inline constexpr std::string_view kCannotReplyOn = "Da qui non si può rispondere su ";
+
+// AppleScript failures, shown after "Mail: " or "Messaggi: ".
+inline constexpr std::string_view kOsascriptMissing = "osascript non parte";
+inline constexpr std::string_view kOsascriptHung = "non risponde";
+inline constexpr std::string_view kAppleScriptFailed = "errore AppleScript";
+// The error the Mail script raises itself when the message is not in Mail.
+inline constexpr std::string_view kMailNotInMail = "Email non trovata in Mail";
+
+}  // namespace zirta::texts
