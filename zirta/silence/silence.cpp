@@ -1,0 +1,102 @@
+#include "zirta/silence/silence.h"
+
+#include <ctime>
+
+#include "zirta/core/json_text.h"
+#include "zirta/platform/files.h"
+#include "zirta/stars/command_runner.h"
+
+namespace zirta {
+
+namespace {
+
+tm localParts(double now) {
+  const time_t t = static_cast<time_t>(now);
+  tm parts{};
+  localtime_r(&t, &parts);
+  return parts;
+}
+
+std::optional<double> number(const platform::Preferences& store, const std::string& key) {
+  auto value = store.get(key);
+  if (!value || !value->is_number()) return std::nullopt;
+  return value->get<double>();
+}
+
+// The stored intervals with the change of one successful switch applied.
+json switchedIntervals(const platform::Preferences& store, bool on, double now) {
+  json intervals = store.get(kSilenceIntervalsKey).value_or(json::array());
+  if (!intervals.is_array()) intervals = json::array();
+  if (on) {
+    intervals.push_back(json::array({now, 0}));
+  } else if (!intervals.empty()) {
+    json& last = intervals.back();
+    if (last.is_array() && last.size() >= 2) last[1] = now;
+  }
+  if (intervals.size() > kSilenceIntervalLimit) {
+    intervals.erase(
+        intervals.begin(),
+        intervals.begin() + static_cast<long>(intervals.size() - kSilenceIntervalLimit));
+  }
+  return intervals;
+}
+
+}  // namespace
+
+bool silenceWanted(const Settings& settings, double now, const platform::Preferences& store) {
+  if (!settings.silence) return false;
+  const tm parts = localParts(now);
+  if (settings.silenceWeekdays && (parts.tm_wday == 0 || parts.tm_wday == 6)) return false;
+  if (auto until = number(store, kSilenceSuspendedKey); until && *until > now) return false;
+  const int minute = parts.tm_hour * 60 + parts.tm_min;
+  return settings.morning <= minute && minute < settings.evening;
+}
+
+std::string applySilence(const Settings& settings, bool force, const SilenceContext& context,
+                         double now) {
+  const platform::Preferences store(context.home);
+  const bool wanted = silenceWanted(settings, now, store);
+  const std::string status = wanted ? kSilenceOnStatus : kSilenceOffStatus;
+
+  auto stored = store.get(kSilenceAppliedKey);
+  const std::optional<bool> applied =
+      stored && stored->is_boolean() ? std::optional<bool>(stored->get<bool>()) : std::nullopt;
+  if (!force && applied == wanted) return status;
+  // With the feature off there is nothing to switch, unless the silence was left on: then it is
+  // switched off once.
+  if (!settings.silence && applied != true) return kSilenceOffStatus;
+  if (!force) {
+    if (auto failed = number(store, kSilenceFailedKey);
+        failed && now - *failed < kSilenceRetryDelay) {
+      return kShortcutsMissingStatus;
+    }
+  }
+
+  auto output =
+      run(context.shortcutsTool, {"run", wanted ? kSilenceOnName : kSilenceOffName}, kRunTimeout);
+  if (!output) {
+    store.set(kSilenceFailedKey, now);
+    return kShortcutsMissingStatus;
+  }
+  store.update({{kSilenceFailedKey, nullptr},
+                {kSilenceAppliedKey, wanted},
+                {kSilenceIntervalsKey, switchedIntervals(store, wanted, now)}});
+  return status;
+}
+
+std::optional<bool> doNotDisturbOn(const std::filesystem::path& home) {
+  auto text = platform::readFile(home / "Library/DoNotDisturb/DB/Assertions.json");
+  if (!text) return std::nullopt;
+  auto state = parseJSON(*text);
+  if (!state || !state->is_object()) return std::nullopt;
+  auto data = state->find("data");
+  if (data == state->end() || !data->is_array() || data->empty()) return std::nullopt;
+  for (const json& entry : *data) {
+    if (!entry.is_object()) return std::nullopt;
+  }
+  auto records = data->front().find("storeAssertionRecords");
+  if (records == data->front().end() || !records->is_array()) return false;
+  return !records->empty();
+}
+
+}  // namespace zirta
