@@ -17,6 +17,11 @@ inline constexpr std::array<std::string_view, 14> kUrgentWords = {
     "chiamami", "richiamami", "appena puoi", "appena leggi", "subito",   "aiuto",
     "sos",     "help"};
 
+// Keys of the preference store: the keys of the debts already alerted (or too old to alert when
+// first seen), and the times at which waves were alerted.
+inline constexpr const char* kAlertedWavesKey = "ondeAvvisate";
+inline constexpr const char* kWaveLogKey = "ondeLog";
+
 // The reason why `debt` is urgent at `now`, or the empty text. The first rule that applies:
 // an important person, repeated calls, an urgent word, a deadline today, repeated messages,
 // Mail's own urgency mark.

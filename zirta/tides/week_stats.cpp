@@ -1,0 +1,145 @@
+#include "zirta/tides/week_stats.h"
+
+#include <algorithm>
+#include <charconv>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zirta/Onda.h"
+#include "zirta/agent/engines.h"
+#include "zirta/core/json_text.h"
+#include "zirta/platform/preferences.h"
+#include "zirta/silence/silence.h"
+#include "zirta/sources/database.h"
+#include "zirta/sources/paths.h"
+
+namespace zirta {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr double kWeekSeconds = 604800;
+
+// The shortest decimal form of `value` that reads back exactly, without an exponent.
+std::string decimal(double value) {
+  char buffer[64];
+  auto [end, error] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
+  if (error != std::errc()) return std::to_string(value);
+  return std::string(buffer, end);
+}
+
+// Runs one query that yields a single numeric column on the database at `path` and appends
+// `toSeconds(row)` for each row. A database that cannot be opened or queried adds nothing.
+template <typename Convert>
+void collect(const fs::path& path, const std::string& sql, Convert toSeconds,
+             std::vector<double>& times) {
+  std::vector<std::string> ignored;
+  auto db = Database::open(path, ignored);
+  if (!db) return;
+  db->query(sql, ignored, [&](sqlite3_stmt* row) { times.push_back(toSeconds(row)); });
+}
+
+std::vector<double> incomingTimes(const Settings& settings, const fs::path& home, double since) {
+  std::vector<double> times;
+  if (settings.whatsapp || settings.groups) {
+    collect(
+        waPath(home),
+        "SELECT m.ZMESSAGEDATE FROM ZWAMESSAGE m JOIN ZWACHATSESSION c ON c.Z_PK = "
+        "m.ZCHATSESSION\nWHERE m.ZISFROMME = 0 AND c.ZSESSIONTYPE IN (0, 1) AND "
+        "m.ZMESSAGEDATE > " +
+            decimal(since - kReferenceDateOffset),
+        [](sqlite3_stmt* row) { return sqlite3_column_double(row, 0) + kReferenceDateOffset; },
+        times);
+  }
+  if (settings.messages) {
+    const auto nanoseconds = static_cast<int64_t>((since - kReferenceDateOffset) * 1e9);
+    collect(
+        messagesPath(home),
+        "SELECT date FROM message WHERE is_from_me = 0 AND associated_message_type = 0 AND "
+        "date > " +
+            std::to_string(nanoseconds),
+        [](sqlite3_stmt* row) {
+          return static_cast<double>(sqlite3_column_int64(row, 0)) / 1e9 + kReferenceDateOffset;
+        },
+        times);
+  }
+  if (settings.mail) {
+    ScanContext context(home);
+    if (auto index = mailIndexPath(context)) {
+      collect(
+          *index,
+          "SELECT m.date_received FROM messages m WHERE m.deleted = 0 AND m.date_received > " +
+              std::to_string(static_cast<int64_t>(since)) +
+              "\nAND EXISTS (SELECT 1 FROM labels l JOIN mailboxes mb ON mb.ROWID = "
+              "l.mailbox_id WHERE l.message_id = m.ROWID AND mb.url LIKE '%/INBOX')",
+          [](sqlite3_stmt* row) { return static_cast<double>(sqlite3_column_int64(row, 0)); },
+          times);
+    }
+  }
+  return times;
+}
+
+// The recorded silence intervals as [start, end), an open one ending now.
+std::vector<std::pair<double, double>> silenceIntervals(const platform::Preferences& store,
+                                                        double now) {
+  std::vector<std::pair<double, double>> intervals;
+  const json stored = store.get(kSilenceIntervalsKey).value_or(json::array());
+  if (!stored.is_array()) return intervals;
+  for (const json& entry : stored) {
+    if (!entry.is_array() || entry.size() < 2 || !entry[0].is_number() || !entry[1].is_number()) {
+      continue;
+    }
+    const double end = entry[1].get<double>();
+    intervals.emplace_back(entry[0].get<double>(), end == 0 ? now : end);
+  }
+  return intervals;
+}
+
+int64_t wavesSince(const platform::Preferences& store, double since) {
+  const json log = store.get(kWaveLogKey).value_or(json::array());
+  if (!log.is_array()) return 0;
+  return std::count_if(log.begin(), log.end(), [&](const json& entry) {
+    return entry.is_number() && entry.get<double>() > since;
+  });
+}
+
+}  // namespace
+
+Week weekStats(const Settings& settings, const fs::path& home, double now) {
+  const double since = now - kWeekSeconds;
+  const platform::Preferences store(home);
+  const auto intervals = silenceIntervals(store, now);
+  const std::vector<double> times = incomingTimes(settings, home, since);
+
+  Week week;
+  week.arrived = static_cast<int64_t>(times.size());
+  week.duringSilence = std::count_if(times.begin(), times.end(), [&](double t) {
+    return std::any_of(intervals.begin(), intervals.end(),
+                       [&](const auto& span) { return span.first <= t && t < span.second; });
+  });
+  week.waves = wavesSince(store, since);
+  week.minutes = std::max<int64_t>(week.duringSilence - week.waves, 0) * settings.minutesPer;
+  return week;
+}
+
+int weekCommand(std::ostream& out, const fs::path& home) {
+  const platform::Preferences store(home);
+  const Week week = weekStats(Settings::current(store), home);
+  out << "arrivati " << week.arrived << ", nel silenzio " << week.duringSilence << ", onde "
+      << week.waves << ", minuti restituiti " << week.minutes << "\n";
+
+  const std::optional<bool> focus = doNotDisturbOn(home);
+  const char* state = !focus ? "non leggibile" : *focus ? "acceso" : "spento";
+  SilenceContext silence;
+  silence.home = home;
+  out << "Non disturbare: " << state
+      << ", scorciatoie: " << (shortcutsInstalled(silence) ? "presenti" : "mancanti")
+      << ", modello: " << (modelAvailable(store) ? "pronto" : "non disponibile") << "\n";
+  out.flush();
+  return 0;
+}
+
+}  // namespace zirta
