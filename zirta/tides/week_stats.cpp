@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 
 constexpr double kWeekSeconds = 604800;
 
+// The words of the week report.
+constexpr const char* kFocusUnreadable = "non leggibile";
+constexpr const char* kShortcutsPresent = "presenti";
+constexpr const char* kShortcutsMissing = "mancanti";
+constexpr const char* kModelReady = "pronto";
+constexpr const char* kModelMissing = "non disponibile";
+
 // The shortest decimal form of `value` that reads back exactly, without an exponent.
 std::string decimal(double value) {
   char buffer[64];
@@ -132,12 +139,12 @@ int weekCommand(std::ostream& out, const fs::path& home) {
       << week.waves << ", minuti restituiti " << week.minutes << "\n";
 
   const std::optional<bool> focus = doNotDisturbOn(home);
-  const char* state = !focus ? "non leggibile" : *focus ? "acceso" : "spento";
+  const char* state = !focus ? kFocusUnreadable : *focus ? kSilenceOnStatus : kSilenceOffStatus;
   SilenceContext silence;
   silence.home = home;
   out << "Non disturbare: " << state
-      << ", scorciatoie: " << (shortcutsInstalled(silence) ? "presenti" : "mancanti")
-      << ", modello: " << (modelAvailable(store) ? "pronto" : "non disponibile") << "\n";
+      << ", scorciatoie: " << (shortcutsInstalled(silence) ? kShortcutsPresent : kShortcutsMissing)
+      << ", modello: " << (modelAvailable(store) ? kModelReady : kModelMissing) << "\n";
   out.flush();
   return 0;
 }
