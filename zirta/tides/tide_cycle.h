@@ -1,12 +1,17 @@
-// The background agent's run (`--orlea`) and the notification step that ends it when a tide is
-// due, or when the user asks for the summary now (`--notifica`).
+// The background agent's run (`--orlea`) up to its tide decision, and the notification step that
+// ends a run when a tide is due or when the user asks for the summary now (`--notifica`). Runs on
+// the one thread of a command-line process.
 #pragma once
 
+#include <cstdint>
+#include <filesystem>
 #include <optional>
+#include <ostream>
 #include <string>
 
 #include "zirta/core/debt.h"
 #include "zirta/core/settings.h"
+#include "zirta/platform/home.h"
 
 namespace zirta {
 
@@ -14,8 +19,23 @@ namespace zirta {
 // nothing when no tide is due (the process then ends with status 0).
 std::optional<std::string> runBackgroundCycle(const Settings& settings);
 
-// Delivers the summary of `scan` (the tide's, or the one asked for now when `tide` is empty),
-// marks the tide sent and tidies up after it.
-void notificationStep(const Scan& scan, const Settings& settings, const std::string& tide);
+// Delivers the summary of `scan` (the tide's, or the one asked for now when `tide` is empty) and
+// prints where it went; then, for a tide, marks it sent and closes Mail if we opened it. A
+// refused desktop notification is recorded in scan.problems.
+void notificationStep(Scan& scan, const Settings& settings, const std::string& tide);
+
+// The week's line of the Sunday-evening tide, for a week with `duringSilence` messages arrived
+// in silence and `minutes` given back; nothing when none arrived in silence.
+std::optional<std::string> weekLineText(int64_t duringSilence, int64_t minutes);
+
+// The week's line for the tide `tide` at `now`: only the evening tide of a Sunday has one.
+std::optional<std::string> weekLine(const Settings& settings, const std::string& tide, double now);
+
+// The sending part of the notification step: the summary of scan.debts with `weekLine` appended,
+// or the week line alone under "La spiaggia è pulita", or nothing. Prints "Avviso: {where}" to
+// `out` when a summary went out. `home` holds Trelvo's socket.
+void deliverSummary(Scan& scan, const Settings& settings,
+                    const std::optional<std::string>& weekLine, std::ostream& out,
+                    const std::filesystem::path& home = platform::home());
 
 }  // namespace zirta

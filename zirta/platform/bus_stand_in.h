@@ -1,0 +1,36 @@
+// A stand-in for the peers this system talks to on the session bus, for tests: it owns one bus
+// name and answers as a notification server (org.freedesktop.Notifications) and as a
+// GApplication (org.freedesktop.Application) would, recording every call it receives. It
+// serves on a thread of its own until destroyed. Thread-safe.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace zirta::platform {
+
+class BusStandIn {
+ public:
+  // Connects to the bus at `address` and takes `name`; the notification server's Notify answers
+  // firstId, firstId + 1, ... Null when the bus cannot be reached or the name is already owned
+  // (the bus did not make us its primary owner).
+  static std::unique_ptr<BusStandIn> own(const std::string& address, const std::string& name,
+                                         uint32_t firstId = 1);
+  ~BusStandIn();
+  BusStandIn(const BusStandIn&) = delete;
+  BusStandIn& operator=(const BusStandIn&) = delete;
+
+  // Every call received so far, in order, as the method name and its arguments in GVariant text
+  // form: "Notify ('Orlea', uint32 0, '', 'title', ...)".
+  std::vector<std::string> calls() const;
+
+  struct State;
+
+ private:
+  explicit BusStandIn(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
+}  // namespace zirta::platform

@@ -1,0 +1,238 @@
+#include "zirta/tides/tide_cycle.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "testing/fixture_home.h"
+#include "testing/private_bus.h"
+#include "testing/temp_home.h"
+#include "testing/unix_listener.h"
+#include "zirta/platform/bus_stand_in.h"
+#include "zirta/platform/preferences.h"
+#include "zirta/tides/notify.h"
+
+namespace zirta {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using platform::BusStandIn;
+using testing::FixtureHome;
+
+constexpr const char* kFaketime = "/usr/bin/faketime";
+// Monday 14 December 2026, 18:31 UTC, one minute into the default evening tide (18:30).
+constexpr double kMonday1831 = 1797273060;
+constexpr double kHour = 3600;
+
+// Where Trelvo's listener would see an alert: its title and message.
+std::pair<std::string, std::string> trelvoAlert(const std::string& bytes) {
+  json message = json::parse(bytes, nullptr, false);
+  if (message.is_discarded()) return {"(not JSON)", bytes};
+  const json& arguments = message["payload"]["arguments"];
+  return {arguments.value("title", ""), arguments.value("message", "")};
+}
+
+TEST(WeekLine, TellsTheMessagesArrivedInSilenceAndTheWholeHoursGivenBack) {
+  EXPECT_EQ(weekLineText(3, 7),
+            "Questa settimana: 3 messaggi arrivati nel silenzio, circa 0 ore restituite.");
+  EXPECT_EQ(weekLineText(12, 150),
+            "Questa settimana: 12 messaggi arrivati nel silenzio, circa 2 ore restituite.");
+  EXPECT_EQ(weekLineText(0, 90), std::nullopt);
+}
+
+TEST(TideSummaryDelivery, AddsTheWeekLineOrSendsItAloneOnACleanBeach) {
+  Debt anna;
+  anna.who = "Anna";
+  anna.date = nowSeconds() - 5 * kHour - 60;
+  const std::string week =
+      "Questa settimana: 3 messaggi arrivati nel silenzio, circa 0 ore restituite.";
+  struct Case {
+    const char* name;
+    std::vector<Debt> debts;
+    std::optional<std::string> weekLine;
+    std::vector<std::pair<std::string, std::string>> sent;
+    std::string printed;
+  } cases[] = {
+      {"debts and a week line",
+       {anna},
+       week,
+       {{"1 messaggio da leggere e rispondere", "Anna (5 h)\n" + week}},
+       "Avviso: Trelvo\n"},
+      {"debts only",
+       {anna},
+       std::nullopt,
+       {{"1 messaggio da leggere e rispondere", "Anna (5 h)"}},
+       "Avviso: Trelvo\n"},
+      {"a week line only", {}, week, {{"La spiaggia è pulita", week}}, ""},
+      {"nothing to say", {}, std::nullopt, {}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempHome home;
+    testing::UnixListener trelvo(trelvoSocketPath(home.path()));
+    Scan scan;
+    scan.debts = c.debts;
+    Settings settings;
+    settings.alerts = AlertTarget::kTrelvo;
+    std::ostringstream out;
+    deliverSummary(scan, settings, c.weekLine, out, home.path());
+    EXPECT_EQ(out.str(), c.printed);
+    auto received = trelvo.waitFor(c.sent.size(), 5);
+    std::vector<std::pair<std::string, std::string>> sent;
+    for (const auto& bytes : received) sent.push_back(trelvoAlert(bytes));
+    EXPECT_EQ(sent, c.sent);
+  }
+}
+
+// The real executable on a fixture home, with the clock set to a local time in UTC.
+class TideCycle : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (access(kFaketime, X_OK) != 0) GTEST_SKIP() << "faketime is not installed";
+    home_.create(testing::Store::Messages);
+    home_.write(".local/share/contacts/anna.vcf",
+                "BEGIN:VCARD\nVERSION:3.0\nN:Rossi;Anna;;;\nTEL:+39 333 123 4567\nEND:VCARD\n");
+    environment_ = {{"TZ", "UTC"},
+                    {"DONT_FAKE_MONOTONIC", "1"},
+                    {"XDG_RUNTIME_DIR", (home_.path() / "run").string()}};
+    // The sanitizer runtime wants to be loaded first; faketime's library comes before it.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment_["ASAN_OPTIONS"] =
+        std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
+    preferences({{"whatsapp", false}, {"groups", false}, {"mail", false}, {"calls", false}});
+  }
+
+  void preferences(const json& values) {
+    ASSERT_TRUE(platform::Preferences(home_.path()).update(values));
+  }
+  std::optional<json> preference(const std::string& key) {
+    return platform::Preferences(home_.path()).get(key);
+  }
+  // Anna has been waiting since five hours before 18:31 with a question.
+  void annaWaits() {
+    home_.addChat("+393331234567",
+                  {{.text = "Ci vediamo domani?", .date = kMonday1831 - 5 * kHour}});
+  }
+  // Runs zirta at `when` (UTC) with `args`; `bus` empty means no session bus at all.
+  testing::RunResult zirtaAt(const std::string& when, std::vector<std::string> args,
+                             const std::string& bus = "") {
+    args.insert(args.begin(), {"-m", "-f", "@" + when, ZIRTA_EXE});
+    auto env = environment_;
+    env["DBUS_SESSION_BUS_ADDRESS"] = bus;
+    return testing::runProgram(kFaketime, args, home_.path(), env);
+  }
+
+  FixtureHome home_;
+  std::map<std::string, std::string> environment_;
+};
+
+TEST_F(TideCycle, DeliversTheDueTideToTrelvoOnceADay) {
+  annaWaits();
+  preferences({{"alerts", "trelvo"}});
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+
+  auto early = zirtaAt("2026-12-14 18:29:00", {"--orlea"});
+  EXPECT_EQ(early.status, 0);
+  EXPECT_EQ(early.out, "");
+
+  auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "— orlea della sera, 14/12/26, 18:31\n"
+            "Da leggere e da rispondere: 1 (1 con una domanda)\n"
+            "Da leggere ma senza bisogno di risposta (grazie, ok, servizi), non contati: 0\n"
+            "Conversazioni con messaggi da leggere: Messaggi 1, WhatsApp 0, Gruppi 0, Email 0\n"
+            "\n"
+            "? Messaggi  Anna Rossi — 1 da leggere, 5 h\n"
+            "    «Ci vediamo domani?»\n"
+            "Avviso: Trelvo\n");
+  auto received = trelvo.waitFor(1, 5);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(trelvoAlert(received[0]),
+            std::make_pair(std::string("1 messaggio da leggere e rispondere"),
+                           std::string("Anna Rossi (5 h)")));
+  EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
+
+  auto again = zirtaAt("2026-12-14 19:45:00", {"--orlea"});
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(trelvo.waitFor(2, 0.5).size(), 1u);
+}
+
+TEST_F(TideCycle, WithoutTrelvoTheSummaryReachesTheDesktopServer) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  auto server = BusStandIn::own(bus.address(), "org.freedesktop.Notifications", 7);
+  ASSERT_TRUE(server);
+  annaWaits();
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));  // listening but not running
+
+  auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"}, bus.address());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\nAvviso: Mac\n"), std::string::npos) << run.out;
+  EXPECT_EQ(server->calls(),
+            std::vector<std::string>{
+                "Notify ('Orlea', uint32 0, '', '1 messaggio da leggere e rispondere', "
+                "'Anna Rossi (5 h)', @as [], {'desktop-entry': <'local.orlea.zirta'>}, -1)"});
+  EXPECT_TRUE(trelvo.waitFor(1, 0.3).empty());
+  EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
+}
+
+TEST_F(TideCycle, WithoutASessionBusTheAlertStillCountsAsGivenToTheMac) {
+  annaWaits();
+  auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("— orlea della sera, ", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find("\nAvviso: Mac\n"), std::string::npos) << run.out;
+  EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
+}
+
+TEST_F(TideCycle, NotificaSendsTheSummaryNowOnlyWhenSomeoneWaits) {
+  preferences({{"alerts", "trelvo"}});
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+
+  auto nobody = zirtaAt("2026-12-14 12:00:00", {"--notifica"});
+  EXPECT_EQ(nobody.status, 0);
+  EXPECT_EQ(nobody.out,
+            "Da leggere e da rispondere: 0 (0 con una domanda)\n"
+            "Da leggere ma senza bisogno di risposta (grazie, ok, servizi), non contati: 0\n"
+            "Conversazioni con messaggi da leggere: Messaggi 0, WhatsApp 0, Gruppi 0, Email 0\n"
+            "\n");
+  EXPECT_TRUE(trelvo.waitFor(1, 0.3).empty());
+
+  annaWaits();
+  auto anna = zirtaAt("2026-12-14 18:31:00", {"--notifica", "--json"});
+  EXPECT_EQ(anna.status, 0);
+  EXPECT_NE(anna.out.find("\"debiti\": 1"), std::string::npos) << anna.out;
+  EXPECT_EQ(anna.out.substr(anna.out.size() - 15), "Avviso: Trelvo\n");
+  auto received = trelvo.waitFor(1, 5);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(trelvoAlert(received[0]).second, "Anna Rossi (5 h)");
+  // Asked for now, not a tide: nothing is marked.
+  EXPECT_EQ(preference("lastTide-sera"), std::nullopt);
+}
+
+TEST_F(TideCycle, AnEmptyTideIsConsumedAndTheMailWeOpenedIsClosed) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  auto mail = BusStandIn::own(bus.address(), kMailApp);
+  auto server = BusStandIn::own(bus.address(), "org.freedesktop.Notifications");
+  ASSERT_TRUE(mail && server);
+  preferences({{"openedMail", true}, {"morningOn", true}, {"morning", 450}});
+
+  auto run = zirtaAt("2026-12-14 07:30:00", {"--orlea"}, bus.address());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out.rfind("— orlea della mattino, 14/12/26, 07:30\n", 0), 0u) << run.out;
+  EXPECT_EQ(run.out.find("Avviso"), std::string::npos) << run.out;
+  EXPECT_TRUE(server->calls().empty());
+  EXPECT_EQ(preference("lastTide-mattino"), "2026-12-14-mattino");
+  EXPECT_EQ(preference("openedMail"), std::nullopt);
+  EXPECT_EQ(mail->calls(), std::vector<std::string>{"ActivateAction ('quit', @av [], @a{sv} {})"});
+}
+
+}  // namespace
+}  // namespace zirta
