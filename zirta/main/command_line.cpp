@@ -13,6 +13,7 @@
 #include "zirta/core/unicode.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/tides/scan.h"
+#include "zirta/tides/week_stats.h"
 #include "zirta/tides/tide_cycle.h"
 
 namespace zirta {
@@ -146,7 +147,7 @@ int runCommandLine(int argc, char** argv) {
     printSources(std::cout, context, /*mailRunning=*/false);
     return 0;
   }
-  if (has(args, "--settimana")) return 0;
+  if (has(args, "--settimana")) return weekCommand(std::cout);
   if (has(args, "--leggi")) return readCommand(std::cout);
   if (has(args, "--stelle")) return 0;
   return runMainPath(args);

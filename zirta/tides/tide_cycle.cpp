@@ -3,7 +3,14 @@
 #include <ctime>
 #include <iostream>
 
+#include "zirta/Onda.h"
+#include "zirta/agent/reading_engines.h"
 #include "zirta/core/clock.h"
+#include "zirta/platform/preferences.h"
+#include "zirta/silence/silence.h"
+#include "zirta/sources/signature.h"
+#include "zirta/tides/scan.h"
+#include "zirta/tides/week_stats.h"
 #include "zirta/tides/notify.h"
 #include "zirta/tides/tide_schedule.h"
 
@@ -12,6 +19,12 @@ namespace zirta {
 namespace {
 
 constexpr const char* kAlertLine = "Avviso: ";
+// Preference keys of the background cycle: the source signature last scanned, and when the last
+// slow part began (seconds since 1970).
+constexpr const char* kSignatureKey = "firmaFonti";
+constexpr const char* kSlowCycleKey = "giroLento";
+constexpr double kSlowCycleSeconds = 840;
+constexpr double kSlowCycleReadingBudget = 75;
 constexpr const char* kCleanBeachTitle = "La spiaggia è pulita";
 constexpr const char* kWeekLinePattern =
     "Questa settimana: {n} messaggi arrivati nel silenzio, circa {h} ore restituite.";
@@ -33,14 +46,33 @@ std::string withValue(std::string pattern, const std::string& place, const std::
 
 std::optional<std::string> runBackgroundCycle(const Settings& settings) {
   const double now = nowSeconds();
+  const platform::Preferences& store = platform::Preferences::standard();
   // Installing a newer local build comes first here, once updates exist.
 
   // Mail fetches new mail only while it runs: open it ahead of a tide.
   if (settings.mail && tideSoon(settings, now)) openMailHidden();
+  applySilence(settings, /*force=*/false);
 
-  // Then the silence, the source-signature and slow-cycle gates, and their work (the scene's
-  // cache, waves, stars, model readings) belong here, before the tide decision.
-
+  // Two gates keep the two-minute runs cheap: nothing is scanned while no source database
+  // changed, and the slow part runs at most every 840 seconds. A due tide opens the first gate.
+  ScanContext signatureContext;
+  const std::string signature = sourcesSignature(signatureContext);
+  const auto lastSlow = store.get(kSlowCycleKey);
+  const double elapsed = now - (lastSlow && lastSlow->is_number() ? lastSlow->get<double>() : 0);
+  const bool slowDue = elapsed > kSlowCycleSeconds;
+  const auto stored = store.get(kSignatureKey);
+  const bool unchanged = stored && stored->is_string() && stored->get<std::string>() == signature;
+  if (!unchanged || slowDue || dueTide(settings, now)) {
+    store.set(kSignatureKey, signature);
+    Scan fresh = scan(settings);
+    // The scene's cache file is refreshed here once the scene exists.
+    alertWaves(fresh.debts, settings);
+    if (slowDue) {
+      store.set(kSlowCycleKey, now);
+      // The stars, their cache and their alerts come here, before the model reads.
+      fillModelCache(fresh.debts, kSlowCycleReadingBudget, settings);
+    }
+  }
   return dueTide(settings, nowSeconds());
 }
 
@@ -62,10 +94,8 @@ std::optional<std::string> weekLineText(int64_t duringSilence, int64_t minutes) 
 
 std::optional<std::string> weekLine(const Settings& settings, const std::string& tide, double now) {
   if (tide != kEveningTide || !isSunday(now)) return std::nullopt;
-  // The week's statistics (messages arrived in silence, minutes given back) are not counted
-  // yet: until they are, weekLineText has nothing to tell.
-  (void)settings;
-  return std::nullopt;
+  const Week week = weekStats(settings, platform::home(), now);
+  return weekLineText(week.duringSilence, week.minutes);
 }
 
 void deliverSummary(Scan& scan, const Settings& settings,

@@ -234,5 +234,44 @@ TEST_F(TideCycle, AnEmptyTideIsConsumedAndTheMailWeOpenedIsClosed) {
   EXPECT_EQ(mail->calls(), std::vector<std::string>{"ActivateAction ('quit', @av [], @a{sv} {})"});
 }
 
+// Between tides a run scans only when a source changed or the slow part (every 840 seconds) is
+// due, and announces the waves it finds at once.
+TEST_F(TideCycle, BackgroundRunsScanOnlyWhenSourcesChangeOrTheSlowPartIsDue) {
+  preferences({{"alerts", "trelvo"}, {"eveningOn", false}});
+  environment_["NO_FAKE_STAT"] = "1";  // file dates stay real: the signature must not move
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+  const fs::path chat = home_.dbPath(testing::Store::Messages);
+  // Rows are added with the databases closed and chat.db dated back, so the source signature
+  // stays the same whatever was added.
+  auto addQuietly = [&](const std::string& handle, const std::string& text) {
+    home_.addChat(handle, {{.text = text, .date = kMonday1831 - 600}});
+    home_.close();
+    ASSERT_TRUE(FixtureHome::touch(chat, 1'700'000'000));
+  };
+  auto titles = [&](size_t count) {
+    std::vector<std::string> out;
+    for (const auto& bytes : trelvo.waitFor(count, count == 0 ? 0.5 : 5)) {
+      out.push_back(trelvoAlert(bytes).first);
+    }
+    return out;
+  };
+
+  addQuietly("+393331234567", "Urgente, chiamami");
+  EXPECT_EQ(zirtaAt("2026-12-14 18:31:00", {"--orlea"}).out, "");
+  EXPECT_EQ(titles(1), std::vector<std::string>{"Onda anomala · Anna Rossi"});
+  auto slowCycle = [&] { return preference("giroLento").value_or(0).get<double>(); };
+  EXPECT_NEAR(slowCycle(), kMonday1831, 5);
+  EXPECT_TRUE(preference("firmaFonti"));
+
+  addQuietly("+393339999999", "Aiuto, rispondi");
+  EXPECT_EQ(zirtaAt("2026-12-14 18:33:00", {"--orlea"}).out, "");
+  EXPECT_EQ(titles(1).size(), 1u);  // nothing changed on disk: no scan, no new wave
+  EXPECT_NEAR(slowCycle(), kMonday1831, 5);
+
+  EXPECT_EQ(zirtaAt("2026-12-14 18:45:01", {"--orlea"}).out, "");
+  EXPECT_EQ(titles(2).back(), "Onda anomala · +393339999999");
+  EXPECT_NEAR(slowCycle(), kMonday1831 + 841, 5);
+}
+
 }  // namespace
 }  // namespace zirta
