@@ -58,6 +58,18 @@ double keyDate(const std::string& key) {
 
 }  // namespace
 
+ReadingMap parseReadings(std::string_view text) {
+  ReadingMap result;
+  auto parsed = parseJSON(text);
+  if (!parsed || !parsed->is_object()) return result;
+  for (const auto& [key, value] : parsed->items()) {
+    auto reading = readingFrom(value);
+    if (!reading) return {};  // one bad entry spoils the whole file
+    result.emplace(key, std::move(*reading));
+  }
+  return result;
+}
+
 std::filesystem::path orleaFolder(const std::filesystem::path& home) {
   std::filesystem::path folder = home / "Library/Application Support/Orlea";
   std::error_code ec;
@@ -82,19 +94,7 @@ ReadingMap ReadingCache::load() {
   double current = fileDate(cachePath_);
   if (memo_ && memo_->first == current) return memo_->second;
   ReadingMap result;
-  if (auto text = platform::readFile(cachePath_)) {
-    auto parsed = parseJSON(*text);
-    if (parsed && parsed->is_object()) {
-      for (const auto& [key, value] : parsed->items()) {
-        auto reading = readingFrom(value);
-        if (!reading) {
-          result.clear();  // one bad entry spoils the whole file
-          break;
-        }
-        result.emplace(key, std::move(*reading));
-      }
-    }
-  }
+  if (auto text = platform::readFile(cachePath_)) result = parseReadings(*text);
   memo_.emplace(current, result);
   return result;
 }

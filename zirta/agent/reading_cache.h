@@ -40,6 +40,10 @@ std::filesystem::path orleaFolder(const std::filesystem::path& home);
 
 using ReadingMap = std::map<std::string, Reading>;
 
+// The readings of a cache file's text; empty when it is not a JSON object of readings or any
+// entry lacks one of the four keys.
+ReadingMap parseReadings(std::string_view text);
+
 class ReadingCache {
  public:
   // The cache of `home`'s files; one object per home for the life of the process.
