@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <chrono>
 #include <optional>
+#include <string_view>
 
 extern char** environ;
 
@@ -28,19 +29,45 @@ using std::chrono::milliseconds;
 
 constexpr auto kPollStep = milliseconds(100);
 constexpr auto kTerminateStep = milliseconds(50);
+constexpr auto kIdleStep = milliseconds(20);
 constexpr auto kGrace = std::chrono::seconds(2);
 
 struct Spawned {
   pid_t pid;
   int out;
-  int err;
+  int err;  // -1 when standard error is not captured
 };
 
-std::optional<Spawned> spawn(const std::string& path, const std::vector<std::string>& args) {
+// The environment the program gets: ours with `overrides` set over it.
+std::vector<std::string> environmentWith(
+    const std::vector<std::pair<std::string, std::string>>& overrides) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    std::string_view entry(*e);
+    bool overridden = std::any_of(overrides.begin(), overrides.end(), [&](const auto& o) {
+      return entry.size() > o.first.size() && entry.starts_with(o.first) &&
+             entry[o.first.size()] == '=';
+    });
+    if (!overridden) env.emplace_back(entry);
+  }
+  for (const auto& [name, value] : overrides) env.push_back(name + "=" + value);
+  return env;
+}
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> out;
+  out.reserve(strings.size() + 1);
+  for (auto& s : strings) out.push_back(s.data());
+  out.push_back(nullptr);
+  return out;
+}
+
+std::optional<Spawned> spawn(const std::string& path, const std::vector<std::string>& args,
+                             const ProcessOptions& options) {
   int out[2];
-  int err[2];
+  int err[2] = {-1, -1};
   if (pipe2(out, O_CLOEXEC) != 0) return std::nullopt;
-  if (pipe2(err, O_CLOEXEC) != 0) {
+  if (options.captureStandardError && pipe2(err, O_CLOEXEC) != 0) {
     close(out[0]);
     close(out[1]);
     return std::nullopt;
@@ -50,7 +77,14 @@ std::optional<Spawned> spawn(const std::string& path, const std::vector<std::str
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  if (options.captureStandardError) {
+    posix_spawn_file_actions_adddup2(&actions, err[1], STDERR_FILENO);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  if (!options.workingFolder.empty()) {
+    posix_spawn_file_actions_addchdir_np(&actions, options.workingFolder.c_str());
+  }
 
   // Default signal actions and no blocked signals, whatever this process ignores, and a process
   // group of its own so that what it starts can be stopped with it.
@@ -68,27 +102,32 @@ std::optional<Spawned> spawn(const std::string& path, const std::vector<std::str
   posix_spawnattr_setflags(&attr,
                            POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
-  std::vector<std::string> strings{path};
-  strings.insert(strings.end(), args.begin(), args.end());
-  std::vector<char*> argv;
-  for (auto& s : strings) argv.push_back(s.data());
-  argv.push_back(nullptr);
+  std::vector<std::string> argStrings{path};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv = pointers(argStrings);
+  std::vector<std::string> envStrings;
+  std::vector<char*> envp;
+  if (!options.environment.empty()) {
+    envStrings = environmentWith(options.environment);
+    envp = pointers(envStrings);
+  }
 
   pid_t pid = -1;
-  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(), environ);
+  int rc = posix_spawn(&pid, path.c_str(), &actions, &attr, argv.data(),
+                       envp.empty() ? environ : envp.data());
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
   close(out[1]);
-  close(err[1]);
+  if (err[1] >= 0) close(err[1]);
   if (rc != 0) {
     close(out[0]);
-    close(err[0]);
+    if (err[0] >= 0) close(err[0]);
     return std::nullopt;
   }
   return Spawned{pid, out[0], err[0]};
 }
 
-// Drains both pipes into the result; owns their read ends.
+// Drains both pipes into the result; owns their read ends. A pipe given as -1 counts as closed.
 class Readers {
  public:
   Readers(int out, int err, ProcessResult& result)
@@ -103,12 +142,13 @@ class Readers {
 
   bool finished() const { return fds_[0] < 0 && fds_[1] < 0; }
 
-  // Reads what arrives within `wait`; once both pipes are closed it only sleeps.
+  // Reads what arrives within `wait`. Once both pipes are closed it only sleeps, briefly: the
+  // caller is then waiting for an exit that is usually a moment away.
   void pump(Clock::duration wait) {
-    int ms = static_cast<int>(
-        std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration::zero())).count());
+    auto ms = std::chrono::ceil<milliseconds>(std::max(wait, Clock::duration::zero()));
+    if (finished()) ms = std::min(ms, kIdleStep);
     pollfd p[2] = {{fds_[0], POLLIN, 0}, {fds_[1], POLLIN, 0}};  // negative fds are skipped
-    if (poll(p, 2, ms) <= 0) return;
+    if (poll(p, 2, static_cast<int>(ms.count())) <= 0) return;
     for (int i = 0; i < 2; ++i) {
       if (fds_[i] < 0 || p[i].revents == 0) continue;
       char buffer[65536];
@@ -150,9 +190,9 @@ Clock::duration until(Clock::time_point end, Clock::duration step) {
 }  // namespace
 
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
-                         double timeout) {
+                         double timeout, const ProcessOptions& options) {
   ProcessResult result;
-  auto spawned = spawn(path, args);
+  auto spawned = spawn(path, args, options);
   if (!spawned) return result;
   result.started = true;
   const pid_t pid = spawned->pid;
@@ -177,12 +217,15 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
     if (!exited) kill(-pid, SIGKILL);
   }
 
-  auto readEnd = Clock::now() + kGrace;
-  while (!readers.finished() && Clock::now() < readEnd) {
-    readers.pump(until(readEnd, kPollStep));
+  if (!result.timedOut || options.awaitOutputAfterTimeout) {
+    auto readEnd = Clock::now() + kGrace;
+    while (!readers.finished() && Clock::now() < readEnd) {
+      readers.pump(until(readEnd, kPollStep));
+    }
   }
+  result.outputHeldOpen = !readers.finished();
   // What the program left behind still holds its output and has no reader any more.
-  if (!readers.finished() || result.timedOut) kill(-pid, SIGKILL);
+  if (result.outputHeldOpen || result.timedOut) kill(-pid, SIGKILL);
   int status = reap(pid);
   if (!result.timedOut) result.status = status;
   return result;

@@ -1,17 +1,36 @@
-// Running a program with both of its output streams captured and a time limit, for callers that
-// need standard error as well as standard output (AppleScript's error texts). Thread-safe: runs
-// share no state.
+// Running a program with its output captured and a time limit: the one place that starts other
+// programs, for AppleScript (which needs standard error too) and the command-line tools of the
+// stars. Thread-safe: runs share no state.
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace zirta::platform {
+
+struct ProcessOptions {
+  // The folder the program starts in; empty: this process's own. A folder that cannot be entered
+  // makes the launch fail.
+  std::string workingFolder;
+  // Variables as name and value, set over this process's environment: an inherited variable of
+  // the same name is left out, and these follow the inherited ones in their order.
+  std::vector<std::pair<std::string, std::string>> environment;
+  // False: standard error goes to /dev/null, so what the program writes there takes no memory
+  // and can never block it; `err` stays empty.
+  bool captureStandardError = true;
+  // False: a program stopped at its time-out is not waited on for output that something it
+  // started still holds open; its group is killed as soon as the program has ended.
+  bool awaitOutputAfterTimeout = true;
+};
 
 struct ProcessResult {
   bool started = false;   // false: the program could not be launched (missing, not executable)
   bool timedOut = false;  // stopped at its time-out; `status` then means nothing
   int status = -1;        // the exit status of a normal exit; -1 when it died of a signal
+  // Something the program started still held an output open when reading stopped: `out` and
+  // `err` hold only what arrived until then.
+  bool outputHeldOpen = false;
   std::string out;
   std::string err;
 };
@@ -25,7 +44,10 @@ struct ProcessResult {
 // killed (SIGKILL). Whether it ended or was stopped, output still held open by something it
 // started is awaited for at most 2 seconds more, after which that group is killed too; the
 // result then holds what arrived until then.
+//
+// `options` change the folder, the environment, where standard error goes and whether a stopped
+// program's output is awaited, as described on each field; the defaults change nothing above.
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
-                         double timeout);
+                         double timeout, const ProcessOptions& options = {});
 
 }  // namespace zirta::platform
