@@ -153,7 +153,9 @@ TEST(AlertDelivery, GoesWhereTheSettingsSayAndFallsBackToTheDesktopOnlyInAuto) {
     SCOPED_TRACE(c.name);
     testing::TempHome home;
     std::unique_ptr<BusStandIn> trelvo, server;
-    if (c.trelvoRuns) ASSERT_TRUE(trelvo = BusStandIn::own(bus.address(), kTrelvoApp));
+    if (c.trelvoRuns) {
+      ASSERT_TRUE(trelvo = BusStandIn::own(bus.address(), kTrelvoApp));
+    }
     if (c.desktopServer) {
       ASSERT_TRUE(server = BusStandIn::own(bus.address(), "org.freedesktop.Notifications"));
     }
@@ -181,7 +183,9 @@ TEST(AlertDelivery, GoesWhereTheSettingsSayAndFallsBackToTheDesktopOnlyInAuto) {
             << calls[0];
       }
     }
-    if (trelvo) EXPECT_TRUE(trelvo->calls().empty());
+    if (trelvo) {
+      EXPECT_TRUE(trelvo->calls().empty());
+    }
   }
 }
 

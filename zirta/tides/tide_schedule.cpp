@@ -22,7 +22,7 @@ LocalMoment localMoment(double now) {
   time_t t = static_cast<time_t>(std::floor(now));
   tm parts{};
   localtime_r(&t, &parts);
-  char day[16];
+  char day[40];
   std::snprintf(day, sizeof day, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1,
                 parts.tm_mday);
   return {parts.tm_hour * 60 + parts.tm_min, day};
