@@ -1,11 +1,12 @@
 // Every text that the source readers and the source reports show the user, in one place, and
-// the two helpers that fill them in. Each "{name}" in a pattern is a place for one value, filled
+// the helpers that fill them in. Each "{name}" in a pattern is a place for one value, filled
 // in order. Constants and pure functions; thread-safe.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 #include <string_view>
+
+#include "zirta/core/text_pattern.h"
 
 namespace zirta::texts {
 
@@ -84,9 +85,7 @@ inline constexpr std::string_view kAgeDays = "{d} giorni fa";
 // In place of the age when a source holds nothing to date.
 inline constexpr std::string_view kAgeNever = "mai";
 
-// `pattern` with its "{...}" places replaced by `values` in order; places beyond the values
-// stay as they are.
-std::string fill(std::string_view pattern, std::initializer_list<std::string_view> values);
+using zirta::fill;
 
 // The shortest decimal, without exponent, that reads back as exactly `value`: 12.5, 800000000.
 std::string realText(double value);

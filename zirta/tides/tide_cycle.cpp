@@ -6,6 +6,7 @@
 #include "zirta/Onda.h"
 #include "zirta/agent/reading_engines.h"
 #include "zirta/core/clock.h"
+#include "zirta/core/text_pattern.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/silence/silence.h"
 #include "zirta/sources/signature.h"
@@ -34,12 +35,6 @@ bool isSunday(double now) {
   tm parts{};
   localtime_r(&t, &parts);
   return parts.tm_wday == 0;
-}
-
-std::string withValue(std::string pattern, const std::string& place, const std::string& value) {
-  auto at = pattern.find(place);
-  if (at != std::string::npos) pattern.replace(at, place.size(), value);
-  return pattern;
 }
 
 }  // namespace
@@ -88,8 +83,7 @@ void notificationStep(Scan& scan, const Settings& settings, const std::string& t
 
 std::optional<std::string> weekLineText(int64_t duringSilence, int64_t minutes) {
   if (duringSilence < 1) return std::nullopt;
-  return withValue(withValue(kWeekLinePattern, "{n}", std::to_string(duringSilence)), "{h}",
-                   std::to_string(minutes / 60));
+  return fill(kWeekLinePattern, {std::to_string(duringSilence), std::to_string(minutes / 60)});
 }
 
 std::optional<std::string> weekLine(const Settings& settings, const std::string& tide, double now) {
