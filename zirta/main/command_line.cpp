@@ -12,6 +12,7 @@
 #include "zirta/core/settings.h"
 #include "zirta/core/unicode.h"
 #include "zirta/sources/diagnostics.h"
+#include "zirta/tides/notify.h"
 #include "zirta/tides/scan.h"
 #include "zirta/tides/week_stats.h"
 #include "zirta/tides/tide_cycle.h"
@@ -144,7 +145,7 @@ int runCommandLine(int argc, char** argv) {
   }
   if (has(args, "--fonti")) {
     ScanContext context;
-    printSources(std::cout, context, /*mailRunning=*/false);
+    printSources(std::cout, context, mailRunning());
     return 0;
   }
   if (has(args, "--settimana")) return weekCommand(std::cout);
