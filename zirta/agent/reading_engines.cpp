@@ -1,13 +1,10 @@
 #include "zirta/agent/reading_engines.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "zirta/agent/engines.h"
 #include "zirta/agent/reply_drafting.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/unicode.h"
+#include "zirta/platform/file_lock.h"
 #include "zirta/platform/local_model.h"
 #include "zirta/platform/preferences.h"
 
@@ -29,32 +26,6 @@ constexpr const char* kClaudeAnswerFormat =
     "\n\"cosa\": cosa chiede, al massimo 10 parole, senza il nome di chi scrive (vuoto se non "
     "chiede niente);"
     "\n\"bozza\": una risposta breve nel tono del messaggio (vuota se non serve rispondere).";
-
-// The cross-process reading lock: an exclusive advisory lock on "letture.lock", taken without
-// waiting and released when this object goes. The descriptor is closed on exec, so a tool we
-// start can never keep the lock after we are gone.
-class ReadingLock {
- public:
-  explicit ReadingLock(const std::filesystem::path& path)
-      : fd_(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644)) {
-    if (fd_ >= 0 && ::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd_);
-      fd_ = -1;
-    }
-  }
-  ~ReadingLock() {
-    if (fd_ < 0) return;
-    ::flock(fd_, LOCK_UN);
-    ::close(fd_);
-  }
-  ReadingLock(const ReadingLock&) = delete;
-  ReadingLock& operator=(const ReadingLock&) = delete;
-
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
 
 double secondsUntil(Clock::time_point moment) {
   return std::chrono::duration<double>(moment - Clock::now()).count();
@@ -224,7 +195,8 @@ ReadingRound fillModelCache(const std::vector<Debt>& debts, double budgetSeconds
   }
   if (toRead.empty()) return round;
 
-  ReadingLock lock(orleaFolder(home) / "letture.lock");
+  // Readers of other processes are serialised; a second one returns at once.
+  platform::FileLock lock(orleaFolder(home) / "letture.lock", platform::FileLock::Wait::kNoWait);
   if (!lock.held()) {
     round.busy = true;
     return round;

@@ -1,10 +1,7 @@
 #include "zirta/platform/preferences.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include "zirta/core/json_text.h"
+#include "zirta/platform/file_lock.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/home.h"
 
@@ -33,32 +30,6 @@ Contents readContents(const std::filesystem::path& path) {
   return c;
 }
 
-// An exclusive flock held for the lifetime of the object.
-class FileLock {
- public:
-  explicit FileLock(const std::filesystem::path& path) {
-    fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-    if (fd_ >= 0) {
-      while (flock(fd_, LOCK_EX) != 0) {
-        if (errno != EINTR) {
-          close(fd_);
-          fd_ = -1;
-          break;
-        }
-      }
-    }
-  }
-  ~FileLock() {
-    if (fd_ >= 0) close(fd_);  // closing releases the lock
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  bool held() const { return fd_ >= 0; }
-
- private:
-  int fd_ = -1;
-};
-
 }  // namespace
 
 Preferences::Preferences(const std::filesystem::path& home)
@@ -82,7 +53,7 @@ std::optional<json> Preferences::get(const std::string& key) const {
 bool Preferences::update(const json& values) const {
   std::error_code ec;
   std::filesystem::create_directories(path_.parent_path(), ec);
-  FileLock lock(lockPath_);
+  FileLock lock(lockPath_, FileLock::Wait::kBlock);
   if (!lock.held()) return false;
   Contents current = readContents(path_);
   if (current.malformed) {
