@@ -1,83 +1,14 @@
 #include "zirta/platform/notifications.h"
 
-#include <gio/gio.h>
 #include <sys/stat.h>
 
 #include <cstdlib>
-#include <map>
-#include <mutex>
 
+#include "zirta/platform/desktop_module.h"
+
+// The bus calls themselves live in the desktop module (GDBus): without a bus the module is not
+// even loaded.
 namespace zirta::platform {
-
-namespace {
-
-constexpr const char* kAppName = "Orlea";
-constexpr const char* kDesktopEntry = "local.orlea.zirta";
-constexpr int kBusCallMs = 5000;
-
-// A private connection to the session bus, closed and released with the object.
-class Bus {
- public:
-  Bus() {
-    auto address = sessionBusAddress();
-    if (!address) return;
-    GError* error = nullptr;
-    connection_ = g_dbus_connection_new_for_address_sync(
-        address->c_str(),
-        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-        nullptr, nullptr, &error);
-    g_clear_error(&error);
-  }
-  ~Bus() {
-    if (connection_ == nullptr) return;
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
-  Bus(const Bus&) = delete;
-  Bus& operator=(const Bus&) = delete;
-
-  explicit operator bool() const { return connection_ != nullptr; }
-
-  // The answer of one method call, owned by the caller, or null when the call failed.
-  // `parameters` (a floating reference) is consumed.
-  GVariant* call(const char* name, const char* path, const char* interface, const char* method,
-                 GVariant* parameters, const char* replyType, GDBusCallFlags flags, int timeoutMs) {
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, name, path, interface, method, parameters,
-        replyType ? G_VARIANT_TYPE(replyType) : nullptr, flags, timeoutMs, nullptr, &error);
-    g_clear_error(&error);
-    return reply;
-  }
-
- private:
-  GDBusConnection* connection_ = nullptr;
-};
-
-// Server identifiers of the notifications this process has shown, by our identifier.
-struct Shown {
-  std::mutex lock;
-  std::map<std::string, guint32> ids;
-};
-
-Shown& shown() {
-  static Shown instance;
-  return instance;
-}
-
-// GApplication's object path for an application identifier: "/" and the identifier with dots
-// as slashes and dashes as underscores.
-std::string applicationPath(const std::string& id) {
-  std::string path = "/" + id;
-  for (char& c : path) {
-    if (c == '.') c = '/';
-    if (c == '-') c = '_';
-  }
-  return path;
-}
-
-}  // namespace
 
 std::optional<std::string> sessionBusAddress() {
   const char* address = std::getenv("DBUS_SESSION_BUS_ADDRESS");
@@ -87,76 +18,30 @@ std::optional<std::string> sessionBusAddress() {
   std::string socket = std::string(runtime) + "/bus";
   struct stat info {};
   if (stat(socket.c_str(), &info) != 0 || !S_ISSOCK(info.st_mode)) return std::nullopt;
-  gchar* escaped = g_dbus_address_escape_value(socket.c_str());
-  std::string result = std::string("unix:path=") + escaped;
-  g_free(escaped);
-  return result;
+  const DesktopTable* desktop = desktopModule();
+  if (desktop == nullptr) return std::nullopt;
+  return "unix:path=" + desktop->escapeBusAddressValue(socket);
 }
 
 bool showNotification(const DesktopNotification& notification, double timeout) {
-  if (!g_utf8_validate(notification.title.c_str(), -1, nullptr) ||
-      !g_utf8_validate(notification.body.c_str(), -1, nullptr)) {
-    return false;
-  }
-  Bus bus;
+  std::optional<std::string> bus = sessionBusAddress();
   if (!bus) return false;
-  guint32 replaces = 0;
-  {
-    std::lock_guard lock(shown().lock);
-    auto it = shown().ids.find(notification.identifier);
-    if (it != shown().ids.end()) replaces = it->second;
-  }
-  GVariantBuilder hints;
-  g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
-  g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kDesktopEntry));
-  GVariant* parameters =
-      g_variant_new("(susss@asa{sv}i)", kAppName, replaces, "", notification.title.c_str(),
-                    notification.body.c_str(), g_variant_new_strv(nullptr, 0), &hints, -1);
-  // The server may be started on demand by the bus, so the first call can take a while.
-  GVariant* reply = bus.call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                             "org.freedesktop.Notifications", "Notify", parameters, "(u)",
-                             G_DBUS_CALL_FLAGS_NONE, static_cast<int>(timeout * 1000));
-  if (reply == nullptr) return false;
-  guint32 id = 0;
-  g_variant_get(reply, "(u)", &id);
-  g_variant_unref(reply);
-  std::lock_guard lock(shown().lock);
-  // Identifiers carry the second of sending: only the latest few can ever be reused.
-  if (shown().ids.size() >= 64) shown().ids.clear();
-  shown().ids[notification.identifier] = id;
-  return true;
+  const DesktopTable* desktop = desktopModule();
+  return desktop != nullptr && desktop->showNotification(*bus, notification, timeout);
 }
 
 bool nameHasOwner(const std::string& name) {
-  if (!g_dbus_is_name(name.c_str())) return false;
-  Bus bus;
+  std::optional<std::string> bus = sessionBusAddress();
   if (!bus) return false;
-  GVariant* reply = bus.call(
-      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name.c_str()), "(b)", G_DBUS_CALL_FLAGS_NONE, kBusCallMs);
-  if (reply == nullptr) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
+  const DesktopTable* desktop = desktopModule();
+  return desktop != nullptr && desktop->nameHasOwner(*bus, name);
 }
 
 bool askToQuit(const std::string& name) {
-  if (!g_dbus_is_name(name.c_str()) || g_dbus_is_unique_name(name.c_str())) return false;
-  Bus bus;
+  std::optional<std::string> bus = sessionBusAddress();
   if (!bus) return false;
-  std::string path = applicationPath(name);
-  if (!g_variant_is_object_path(path.c_str())) return false;
-  GVariantBuilder platformData;
-  g_variant_builder_init(&platformData, G_VARIANT_TYPE("a{sv}"));
-  GVariant* reply = bus.call(
-      name.c_str(), path.c_str(), "org.freedesktop.Application", "ActivateAction",
-      g_variant_new("(s@ava{sv})", "quit", g_variant_new_array(G_VARIANT_TYPE_VARIANT, nullptr, 0),
-                    &platformData),
-      nullptr, G_DBUS_CALL_FLAGS_NO_AUTO_START, kBusCallMs);
-  if (reply == nullptr) return false;
-  g_variant_unref(reply);
-  return true;
+  const DesktopTable* desktop = desktopModule();
+  return desktop != nullptr && desktop->askToQuit(*bus, name);
 }
 
 }  // namespace zirta::platform

@@ -1,11 +1,10 @@
 #include "zirta/platform/open_uri.h"
 
-#include <gio/gio.h>
-
 #include <cstdlib>
 
-#include "zirta/platform/uri.h"
+#include "zirta/platform/desktop_module.h"
 
+// Launching goes through GIO in the desktop module, loaded only when there is a display.
 namespace zirta::platform {
 
 namespace {
@@ -20,29 +19,15 @@ bool setInEnvironment(const char* name) {
 bool hasDisplay() { return setInEnvironment("DISPLAY") || setInEnvironment("WAYLAND_DISPLAY"); }
 
 bool openURI(const std::string& address) {
-  if (!validURI(address) || !hasDisplay()) return false;
-  GError* error = nullptr;
-  bool opened = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
-  if (error != nullptr) g_error_free(error);
-  return opened;
+  if (!hasDisplay()) return false;
+  const DesktopTable* desktop = desktopModule();
+  return desktop != nullptr && desktop->openURI(address);
 }
 
 bool openApplication(const std::string& identifier) {
   if (!hasDisplay()) return false;
-  const std::string wanted = identifier + ".desktop";
-  bool opened = false;
-  GList* all = g_app_info_get_all();
-  for (GList* item = all; item != nullptr; item = item->next) {
-    GAppInfo* info = G_APP_INFO(item->data);
-    const char* id = g_app_info_get_id(info);
-    if (id == nullptr || wanted != id) continue;
-    GError* error = nullptr;
-    opened = g_app_info_launch(info, nullptr, nullptr, &error);
-    if (error != nullptr) g_error_free(error);
-    break;
-  }
-  g_list_free_full(all, g_object_unref);
-  return opened;
+  const DesktopTable* desktop = desktopModule();
+  return desktop != nullptr && desktop->openApplication(identifier);
 }
 
 }  // namespace zirta::platform

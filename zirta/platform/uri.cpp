@@ -1,21 +1,19 @@
 #include "zirta/platform/uri.h"
 
-#include <glib.h>
+#include "zirta/platform/desktop_module.h"
 
+// GLib's parser does the work, in the desktop module; without the module no address is valid.
 namespace zirta::platform {
 
 bool validURI(const std::string& address) {
-  return g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr);
+  const DesktopTable* desktop = desktopModule();
+  return desktop != nullptr && desktop->validURI(address);
 }
 
 std::optional<URIParts> parseURI(const std::string& address) {
-  GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED_PATH, nullptr);
-  if (uri == nullptr) return std::nullopt;
-  URIParts parts;
-  if (const char* host = g_uri_get_host(uri)) parts.host = host;
-  parts.path = g_uri_get_path(uri);
-  g_uri_unref(uri);
-  return parts;
+  const DesktopTable* desktop = desktopModule();
+  if (desktop == nullptr) return std::nullopt;
+  return desktop->parseURI(address);
 }
 
 }  // namespace zirta::platform

@@ -1,0 +1,41 @@
+// The functions of the desktop module (libzirta-desktop.so), the implementations behind the
+// module's table: everything of the platform layer that needs GIO or libcurl. Only the module is
+// built from these files; the rest of the program reaches them through desktopModule(). Each one
+// answers as the public function of the same name does.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zirta/platform/local_model.h"
+#include "zirta/platform/notifications.h"
+#include "zirta/platform/uri.h"
+
+namespace zirta::platform::desktop {
+
+// The session bus (GDBus); `busAddress` is a D-Bus address.
+std::string escapeBusAddressValue(const std::string& value);
+bool showNotification(const std::string& busAddress, const DesktopNotification& notification,
+                      double timeout);
+bool nameHasOwner(const std::string& busAddress, const std::string& name);
+bool askToQuit(const std::string& busAddress, const std::string& name);
+
+// Addresses (GLib's URI parser) and launching applications (GAppInfo).
+bool validURI(const std::string& address);
+std::optional<URIParts> parseURI(const std::string& address);
+bool openURI(const std::string& address);
+bool openApplication(const std::string& identifier);
+bool openFile(const std::filesystem::path& file, const std::string& application);
+
+// The local model server over HTTP (libcurl).
+bool isLoopbackAddress(std::string_view base);
+std::optional<std::vector<std::string>> listModels(std::string_view base, double timeout);
+std::optional<std::string> chatCompletion(const LocalModelServer& server, const std::string& system,
+                                          const std::string& user,
+                                          const std::optional<JsonSchemaFormat>& format,
+                                          double timeout);
+
+}  // namespace zirta::platform::desktop

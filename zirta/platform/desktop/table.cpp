@@ -1,0 +1,23 @@
+#include "zirta/platform/desktop/desktop.h"
+#include "zirta/platform/desktop_module.h"
+
+extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
+  namespace d = zirta::platform::desktop;
+  static const zirta::platform::DesktopTable table = {
+      .version = zirta::platform::kDesktopTableVersion,
+      .size = sizeof(zirta::platform::DesktopTable),
+      .escapeBusAddressValue = d::escapeBusAddressValue,
+      .showNotification = d::showNotification,
+      .nameHasOwner = d::nameHasOwner,
+      .askToQuit = d::askToQuit,
+      .validURI = d::validURI,
+      .parseURI = d::parseURI,
+      .openURI = d::openURI,
+      .openApplication = d::openApplication,
+      .openFile = d::openFile,
+      .isLoopbackAddress = d::isLoopbackAddress,
+      .listModels = d::listModels,
+      .chatCompletion = d::chatCompletion,
+  };
+  return &table;
+}

@@ -1,0 +1,48 @@
+#include "zirta/platform/desktop_module.h"
+
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include "testing/temp_home.h"
+#include "zirta/platform/process.h"
+
+namespace zirta::platform {
+namespace {
+
+TEST(DesktopModule, IsFoundBesideTheExecutableAndLoadedOnce) {
+  const DesktopTable* table = desktopModule();
+  ASSERT_NE(table, nullptr);
+  EXPECT_EQ(table->version, kDesktopTableVersion);
+  EXPECT_EQ(desktopModule(), table);
+  // The module answers through the table as the public functions document.
+  EXPECT_TRUE(table->validURI("imessage://+391234"));
+  EXPECT_FALSE(table->validURI("not an address"));
+}
+
+TEST(DesktopModule, AnythingElseThanTheModuleIsRefusedWithTheReason) {
+  testing::TempHome folder;
+  std::string problem;
+  EXPECT_EQ(loadDesktopModule(folder.path() / kDesktopModuleFile, &problem), nullptr);
+  EXPECT_NE(problem.find(kDesktopModuleFile), std::string::npos) << problem;
+
+  // A real shared library, already loaded, without the table.
+  Dl_info sqlite{};
+  ASSERT_NE(dladdr(reinterpret_cast<void*>(&sqlite3_libversion), &sqlite), 0);
+  problem.clear();
+  EXPECT_EQ(loadDesktopModule(sqlite.dli_fname, &problem), nullptr);
+  EXPECT_NE(problem.find("nessuna tabella"), std::string::npos) << problem;
+}
+
+TEST(DesktopModule, TheExecutableLinksNeitherGioNorCurl) {
+  ProcessResult ldd = runProcess("/usr/bin/ldd", {ZIRTA_EXE}, 30);
+  if (!ldd.started) GTEST_SKIP() << "ldd is not available";
+  ASSERT_EQ(ldd.status, 0) << ldd.err;
+  for (const char* library : {"libcurl", "libgio", "libgobject", "libglib"}) {
+    SCOPED_TRACE(library);
+    EXPECT_EQ(ldd.out.find(library), std::string::npos) << ldd.out;
+  }
+}
+
+}  // namespace
+}  // namespace zirta::platform
