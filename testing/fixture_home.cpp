@@ -13,6 +13,7 @@
 
 #include "testing/fixture_schemas.h"
 #include "zirta/core/clock.h"
+#include "zirta/core/percent_encoding.h"
 
 namespace zirta::testing {
 namespace {
@@ -112,18 +113,9 @@ double secondsSince2001(double date) { return date - kReferenceDateOffset; }
 
 // Percent-encodes a mailbox path as Mail writes it in URLs; "/" separates levels and stays.
 std::string encodeMailboxPath(const std::string& name) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : name) {
-    if (std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+  return percentEncoded(name, [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~' || c == '/';
+  });
 }
 
 }  // namespace

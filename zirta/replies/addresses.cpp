@@ -2,32 +2,15 @@
 
 #include <unicode/utf8.h>
 
+#include "zirta/core/percent_encoding.h"
 #include "zirta/core/unicode.h"
 
 namespace zirta {
 
 namespace {
 
-constexpr char kHex[] = "0123456789ABCDEF";
-
 bool isAsciiLetterOrDigit(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-template <typename Keep>
-std::string percentEncoded(std::string_view text, Keep keep) {
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
-    if (keep(c)) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 int hexValue(char c) {
@@ -49,10 +32,6 @@ bool isValidUTF8(std::string_view text) {
 }
 
 }  // namespace
-
-std::string percentEncodedLettersAndDigits(std::string_view text) {
-  return percentEncoded(text, isAsciiLetterOrDigit);
-}
 
 std::string percentEncodedHost(std::string_view text) {
   static constexpr std::string_view kHostPunctuation = "!$&'()*+,-.:;=[]_~";

@@ -7,12 +7,11 @@
 #include <string>
 #include <string_view>
 
+#include "zirta/core/percent_encoding.h"
+
 namespace zirta {
 
 inline constexpr const char* kWhatsAppAddress = "whatsapp://";
-
-// Every byte of the UTF-8 `text` percent-encoded except ASCII letters and digits.
-std::string percentEncodedLettersAndDigits(std::string_view text);
 
 // `text` percent-encoded for use as the host of an address: only ASCII letters, digits and
 // "!$&'()*+,-.:;=[]_~" stay as they are.

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "zirta/core/contacts.h"
+#include "zirta/core/percent_encoding.h"
 #include "zirta/core/text_rules.h"
 #include "zirta/core/unicode.h"
 #include "zirta/sources/database.h"
@@ -96,20 +97,7 @@ Debt threadDebt(sqlite3_stmt* row, const std::string& address, const ContactName
 }  // namespace
 
 std::string mailLink(std::string_view messageId) {
-  // Stricter than URL escaping (which keeps "-._~"): Mail's own links escape all but letters
-  // and digits.
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string link = "message://";
-  for (unsigned char c : messageId) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
-      link += static_cast<char>(c);
-    } else {
-      link += '%';
-      link += kHex[c >> 4];
-      link += kHex[c & 15];
-    }
-  }
-  return link;
+  return "message://" + percentEncodedLettersAndDigits(messageId);
 }
 
 std::vector<Debt> mailDebts(ScanContext& context) {
