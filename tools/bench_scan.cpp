@@ -6,10 +6,10 @@
 // this process), and prints the median wall-time ratio and the scan's peak resident memory.
 //
 //   zirta-bench-scan ZIRTA_EXECUTABLE [CACHE_FOLDER] [RUNS]
+#include <fcntl.h>
 #include <spawn.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
-#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -24,7 +24,7 @@
 #include "testing/fixture_home.h"
 #include "zirta/core/settings.h"
 #include "zirta/platform/files.h"
-#include "zirta/tides/scan.h"
+#include "zirta/scan/scan.h"
 
 extern char** environ;
 
@@ -96,13 +96,15 @@ void generate(const std::filesystem::path& folder, double now) {
   // Mail: 150 000 messages in threads of 5 from 3 000 senders, 2 000 unread of the last days;
   // the user wrote to one sender in ten.
   for (int s = 0; s < 3000; s += 10) {
-    home.addSentMail({"persona" + std::to_string(s) + "@example.com"}, now - uniform(20, 300) * kDay);
+    home.addSentMail({"persona" + std::to_string(s) + "@example.com"},
+                     now - uniform(20, 300) * kDay);
   }
   int64_t thread = 0;
   for (int m = 0; m < 150000; ++m) {
     MailMessage mail;
     const int sender = static_cast<int>(random() % 3000);
-    mail.from = (sender % 50 == 0 ? "noreply" : "persona") + std::to_string(sender) + "@example.com";
+    mail.from =
+        (sender % 50 == 0 ? "noreply" : "persona") + std::to_string(sender) + "@example.com";
     mail.fromName = "Persona " + std::to_string(sender);
     mail.subject = "Oggetto " + std::to_string(m % 9000);
     mail.summary = m % 4 == 0 ? "" : "Riassunto del messaggio " + std::to_string(m);
@@ -143,7 +145,8 @@ std::string traceScan(const std::filesystem::path& home) {
           auto* stmt = static_cast<sqlite3_stmt*>(p);
           const char* file = sqlite3_db_filename(sqlite3_db_handle(stmt), "main");
           char* sql = sqlite3_expanded_sql(stmt);
-          if (file != nullptr && sql != nullptr && std::string(sql).find("sqlite_master") == std::string::npos) {
+          if (file != nullptr && sql != nullptr &&
+              std::string(sql).find("sqlite_master") == std::string::npos) {
             if (lastDb != file) {
               lastDb = file;
               script += ".open --readonly '" + lastDb + "'\n";

@@ -1,13 +1,13 @@
 #include "zirta/agent/engines.h"
 
 #include "zirta/core/unicode.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/local_model.h"
-#include "zirta/stars/command_runner.h"
 
 namespace zirta {
 
 std::optional<std::string> claudeCodePath(const std::filesystem::path& home) {
-  return firstExisting(
+  return platform::firstExisting(
       {(home / ".local/bin/claude").string(), "/opt/homebrew/bin/claude", "/usr/local/bin/claude"});
 }
 
@@ -15,12 +15,12 @@ std::optional<std::string> runClaude(const std::string& system, const std::strin
                                      double timeout, const std::filesystem::path& home) {
   auto path = claudeCodePath(home);
   if (!path) return std::nullopt;
-  auto out = run(*path,
-                 {"-p", "--output-format", "text", "--no-session-persistence",
-                  "--strict-mcp-config", "--setting-sources", "", "--disallowedTools",
-                  "Bash Edit Write Read Glob Grep WebFetch WebSearch Task NotebookEdit",
-                  "--system-prompt", system, prompt},
-                 timeout);
+  auto out = platform::run(*path,
+                           {"-p", "--output-format", "text", "--no-session-persistence",
+                            "--strict-mcp-config", "--setting-sources", "", "--disallowedTools",
+                            "Bash Edit Write Read Glob Grep WebFetch WebSearch Task NotebookEdit",
+                            "--system-prompt", system, prompt},
+                           timeout);
   if (!out) return std::nullopt;
   std::string answer(trimWhiteSpace(*out));
   if (answer.empty()) return std::nullopt;

@@ -7,8 +7,8 @@
 
 #include "testing/loopback_server.h"
 #include "testing/temp_home.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
-#include "zirta/stars/command_runner.h"
 
 namespace zirta {
 namespace {
@@ -38,7 +38,7 @@ std::vector<std::string> recordedArguments(const testing::TempHome& home) {
 }
 
 bool systemClaudeInstalled() {
-  return firstExisting({"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}).has_value();
+  return platform::firstExisting({"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}).has_value();
 }
 
 TEST(Engines, ClaudeCodeIsLookedForInTheHomeFolderFirst) {

@@ -196,7 +196,8 @@ ReadingRound fillModelCache(const std::vector<Debt>& debts, double budgetSeconds
   if (toRead.empty()) return round;
 
   // Readers of other processes are serialised; a second one returns at once.
-  platform::FileLock lock(orleaFolder(home) / "letture.lock", platform::FileLock::Wait::kNoWait);
+  platform::FileLock lock(platform::orleaFolder(home) / "letture.lock",
+                          platform::FileLock::Wait::kNoWait);
   if (!lock.held()) {
     round.busy = true;
     return round;

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "zirta/agent/reading_cache.h"
 #include "zirta/core/debt.h"
+#include "zirta/core/reading_cache.h"
 #include "zirta/core/settings.h"
 #include "zirta/platform/home.h"
 

@@ -14,9 +14,9 @@
 #include "testing/temp_home.h"
 #include "zirta/agent/reply_drafting.h"
 #include "zirta/core/clock.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
-#include "zirta/stars/command_runner.h"
 
 namespace zirta {
 namespace {
@@ -86,7 +86,7 @@ std::vector<ClaudeCall> claudeCalls(const testing::TempHome& home) {
 }
 
 bool systemClaudeInstalled() {
-  return firstExisting({"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}).has_value();
+  return platform::firstExisting({"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}).has_value();
 }
 
 fs::path orlea(const testing::TempHome& home) {

@@ -7,9 +7,9 @@
 
 #include "testing/loopback_server.h"
 #include "testing/temp_home.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
-#include "zirta/stars/command_runner.h"
 
 namespace zirta {
 namespace {
@@ -43,7 +43,7 @@ void installClaude(const testing::TempHome& home, const std::string& body) {
 }
 
 bool systemClaudeInstalled() {
-  return firstExisting({"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}).has_value();
+  return platform::firstExisting({"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}).has_value();
 }
 
 std::string completion(const std::string& content) {

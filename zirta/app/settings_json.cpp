@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "zirta/agent/engines.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/tides/tide_schedule.h"
 

@@ -1,4 +1,4 @@
-#include "zirta/agent/reading_cache.h"
+#include "zirta/core/reading_cache.h"
 
 #include <algorithm>
 #include <limits>
@@ -7,6 +7,7 @@
 
 #include "zirta/core/json_text.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/home.h"
 
 namespace zirta {
 
@@ -70,13 +71,6 @@ ReadingMap parseReadings(std::string_view text) {
   return result;
 }
 
-std::filesystem::path orleaFolder(const std::filesystem::path& home) {
-  std::filesystem::path folder = home / "Library/Application Support/Orlea";
-  std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
-  return folder;
-}
-
 ReadingCache& ReadingCache::of(const std::filesystem::path& home) {
   static std::mutex registryLock;
   static std::map<std::filesystem::path, std::unique_ptr<ReadingCache>> registry;
@@ -87,8 +81,8 @@ ReadingCache& ReadingCache::of(const std::filesystem::path& home) {
 }
 
 ReadingCache::ReadingCache(const std::filesystem::path& home)
-    : cachePath_(orleaFolder(home) / "letture.json"),
-      failedPath_(orleaFolder(home) / "letture-fallite.json") {}
+    : cachePath_(platform::orleaFolder(home) / "letture.json"),
+      failedPath_(platform::orleaFolder(home) / "letture-fallite.json") {}
 
 ReadingMap ReadingCache::load() {
   double current = fileDate(cachePath_);

@@ -35,9 +35,6 @@ extern const ModelReadingProperty kModelReadingProperties[4];
 // At most this many readings survive a save.
 inline constexpr size_t kReadingCacheLimit = 400;
 
-// The folder of our own files under a home, created on first need (errors ignored).
-std::filesystem::path orleaFolder(const std::filesystem::path& home);
-
 using ReadingMap = std::map<std::string, Reading>;
 
 // The readings of a cache file's text; empty when it is not a JSON object of readings or any

@@ -1,4 +1,4 @@
-#include "zirta/agent/reading_cache.h"
+#include "zirta/core/reading_cache.h"
 
 #include <gtest/gtest.h>
 

@@ -7,24 +7,26 @@
 #include <iostream>
 #include <optional>
 
-#include "zirta/agent/read_command.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
+#include "zirta/core/text_forms.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
+#include "zirta/main/read_command.h"
+#include "zirta/scan/scan.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/tides/notify.h"
-#include "zirta/tides/scan.h"
-#include "zirta/tides/week_stats.h"
 #include "zirta/tides/tide_cycle.h"
+#include "zirta/tides/week_stats.h"
 
 namespace zirta {
 
 namespace {
 
 // The options that select the command-line behaviour; anything else starts the window.
-constexpr std::string_view kCommandLineOptions[] = {"--orlea",  "--notifica",   "--json",
-                                                    "--schema", "--elenco",     "--stelle",
-                                                    "--settimana", "--leggi",   "--fonti"};
+constexpr std::string_view kCommandLineOptions[] = {"--orlea",     "--notifica", "--json",
+                                                    "--schema",    "--elenco",   "--stelle",
+                                                    "--settimana", "--leggi",    "--fonti"};
 
 constexpr const char* kWindowNotBuilt =
     "La finestra di Orlea Zirta non è ancora disponibile in questa versione: per vedere chi "
@@ -40,14 +42,7 @@ int startWindow() {
 }
 
 // Local date and time with an abbreviated date and a short time, for the tide heading.
-std::string localDateTime(double now) {
-  time_t t = static_cast<time_t>(now);
-  tm parts{};
-  localtime_r(&t, &parts);
-  char buffer[64];
-  strftime(buffer, sizeof buffer, "%d/%m/%y, %H:%M", &parts);
-  return buffer;
-}
+std::string localDateTime(double now) { return localText(now, "%d/%m/%y, %H:%M"); }
 
 // The channel cut or padded with spaces to exactly nine user-perceived characters.
 std::string channelColumn(const std::string& channel) {

@@ -1,4 +1,4 @@
-#include "zirta/agent/read_command.h"
+#include "zirta/main/read_command.h"
 
 #include <unistd.h>
 
@@ -14,7 +14,7 @@
 #include "zirta/core/settings.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/preferences.h"
-#include "zirta/tides/scan.h"
+#include "zirta/scan/scan.h"
 
 namespace zirta {
 

@@ -1,4 +1,4 @@
-#include "zirta/agent/read_command.h"
+#include "zirta/main/read_command.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -12,7 +12,7 @@
 #include "zirta/core/clock.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
-#include "zirta/tides/scan.h"
+#include "zirta/scan/scan.h"
 
 namespace zirta {
 namespace {

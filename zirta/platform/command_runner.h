@@ -1,15 +1,12 @@
 // Running outside command-line tools (gh, vercel, claude, shortcuts) and reading what they
-// print, plus the small helpers the stars share: locating the GitHub and Vercel tools, reading
-// ISO 8601 moments and the Italian relative-age text. Every function is thread-safe; concurrent
-// runs share no state.
+// print, and locating them. Every function is thread-safe; concurrent runs share no state.
 #pragma once
 
 #include <optional>
 #include <string>
-#include <string_view>
 #include <vector>
 
-namespace zirta {
+namespace zirta::platform {
 
 // The PATH every tool sees, whatever this process inherited.
 inline constexpr const char* kToolPath = "/opt/homebrew/bin:/usr/local/bin:/usr/bin:/bin";
@@ -34,13 +31,4 @@ std::optional<std::string> firstExisting(const std::vector<std::string>& paths);
 const std::optional<std::string>& ghPath();
 const std::optional<std::string>& vercelPath();
 
-// Reads an internet date-time with a zone designator ("2026-01-31T08:05:00Z",
-// "2026-01-31T09:05:00+01:00") into seconds since 1970. Fractional seconds, missing zones and
-// impossible dates give nothing.
-std::optional<double> iso(std::string_view text);
-
-// The age of `moment` at `now` as "{n} h", "da ieri" or "da {n} giorni"; empty without a moment.
-std::string ago(std::optional<double> moment, double now);
-std::string ago(std::optional<double> moment);
-
-}  // namespace zirta
+}  // namespace zirta::platform

@@ -1,4 +1,4 @@
-#include "zirta/stars/command_runner.h"
+#include "zirta/platform/command_runner.h"
 
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -13,7 +13,7 @@
 #include "testing/temp_home.h"
 #include "zirta/platform/files.h"
 
-namespace zirta {
+namespace zirta::platform {
 namespace {
 
 namespace fs = std::filesystem;
@@ -169,51 +169,5 @@ TEST(CommandRunner, FirstExistingSkipsWhatCannotRun) {
   EXPECT_EQ(firstExisting({}), std::nullopt);
 }
 
-TEST(CommandRunner, IsoReadsInternetDateTimesWithAZone) {
-  struct Case {
-    const char* text;
-    std::optional<double> expected;
-  } cases[] = {
-      {"1970-01-01T00:00:00Z", 0},
-      {"2026-01-31T08:05:00Z", 1769846700},
-      {"2026-01-31T09:05:00+01:00", 1769846700},
-      {"2026-01-31T03:35:00-0430", 1769846700},
-      {"2024-02-29T12:00:00Z", 1709208000},
-      {"2026-01-31T08:05:00.250Z", std::nullopt},
-      {"2026-01-31T08:05:00", std::nullopt},
-      {"2026-01-31 08:05:00Z", std::nullopt},
-      {"2026-01-31", std::nullopt},
-      {"2025-02-29T12:00:00Z", std::nullopt},
-      {"2026-13-01T00:00:00Z", std::nullopt},
-      {"2026-01-31T24:00:00Z", std::nullopt},
-      {"2026-01-31T08:05:00Zx", std::nullopt},
-      {"2026-01-31T08:05:00+1", std::nullopt},
-      {"", std::nullopt},
-      {"ieri", std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
-    EXPECT_EQ(iso(c.text), c.expected);
-  }
-}
-
-TEST(CommandRunner, AgoTellsHoursThenDays) {
-  const double now = 1769846700;
-  struct Case {
-    std::optional<double> hoursAgo;
-    const char* expected;
-  } cases[] = {
-      {std::nullopt, ""},        {20.0 / 60, "0 h"}, {23.9, "23 h"},
-      {24, "da ieri"},           {47.9, "da ieri"},  {48, "da 2 giorni"},
-      {24 * 9.5, "da 9 giorni"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.expected);
-    std::optional<double> moment;
-    if (c.hoursAgo) moment = now - *c.hoursAgo * 3600;
-    EXPECT_EQ(ago(moment, now), c.expected);
-  }
-}
-
 }  // namespace
-}  // namespace zirta
+}  // namespace zirta::platform

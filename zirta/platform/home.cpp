@@ -36,4 +36,11 @@ const std::string& fullUserName() {
   return value;
 }
 
+std::filesystem::path orleaFolder(const std::filesystem::path& home) {
+  std::filesystem::path folder = home / "Library/Application Support/Orlea";
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  return folder;
+}
+
 }  // namespace zirta::platform

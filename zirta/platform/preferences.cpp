@@ -1,6 +1,5 @@
 #include "zirta/platform/preferences.h"
 
-#include "zirta/core/json_text.h"
 #include "zirta/platform/file_lock.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/home.h"
@@ -68,7 +67,8 @@ bool Preferences::update(const json& values) const {
       current.object[key] = value;
     }
   }
-  return writeFileAtomically(path_, compactJSON(current.object));
+  return writeFileAtomically(path_,
+                             current.object.dump(-1, ' ', false, json::error_handler_t::replace));
 }
 
 bool Preferences::set(const std::string& key, json value) const {
@@ -76,8 +76,6 @@ bool Preferences::set(const std::string& key, json value) const {
   return update(json{{key, std::move(value)}});
 }
 
-bool Preferences::remove(const std::string& key) const {
-  return update(json{{key, nullptr}});
-}
+bool Preferences::remove(const std::string& key) const { return update(json{{key, nullptr}}); }
 
 }  // namespace zirta::platform

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "zirta/core/text_forms.h"
 #include "zirta/replies/apple_script.h"
 #include "zirta/replies/texts.h"
 
@@ -9,14 +10,7 @@ namespace zirta {
 
 namespace {
 
-std::string joinedLines(const std::vector<std::string>& lines) {
-  std::string script;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) script += '\n';
-    script += lines[i];
-  }
-  return script;
-}
+std::string joinedLines(const std::vector<std::string>& lines) { return join(lines, "\n"); }
 
 }  // namespace
 

@@ -1,18 +1,16 @@
-#include "zirta/tides/scan.h"
+#include "zirta/scan/scan.h"
 
 #include <algorithm>
-#include <cmath>
 #include <unordered_set>
 
-#include "zirta/Onda.h"
-#include "zirta/agent/reading_cache.h"
-#include "zirta/core/unicode.h"
+#include "zirta/core/reading_cache.h"
+#include "zirta/platform/preferences.h"
+#include "zirta/scan/urgency.h"
 #include "zirta/sources/calls.h"
 #include "zirta/sources/mail.h"
 #include "zirta/sources/messages.h"
 #include "zirta/sources/whatsapp.h"
 #include "zirta/sources/whatsapp_groups.h"
-#include "zirta/platform/preferences.h"
 
 namespace zirta {
 
@@ -54,7 +52,8 @@ Scan scan(const Settings& settings, ScanContext context) {
   const size_t keptCount = kept.size();
 
   std::unordered_set<std::string> dismissed;
-  if (auto stored = platform::Preferences(context.home).get("lasciati"); stored && stored->is_array()) {
+  if (auto stored = platform::Preferences(context.home).get("lasciati");
+      stored && stored->is_array()) {
     for (const auto& k : *stored) {
       if (k.is_string()) dismissed.insert(k.get<std::string>());
     }
@@ -82,19 +81,5 @@ Scan scan(const Settings& settings, ScanContext context) {
 }
 
 Scan scan(const Settings& settings) { return scan(settings, ScanContext()); }
-
-std::string age(double hours) {
-  if (hours < 24) return std::to_string(static_cast<int64_t>(std::trunc(hours))) + " h";
-  int64_t days = static_cast<int64_t>(std::trunc(hours / 24));
-  if (days == 1) return "da ieri";
-  return "da " + std::to_string(days) + " giorni";
-}
-
-std::string shortText(std::string_view text, size_t limit) {
-  std::string line(text);
-  std::replace(line.begin(), line.end(), '\n', ' ');
-  if (graphemeCount(line) <= limit) return line;
-  return firstGraphemes(line, limit == 0 ? 0 : limit - 1) + "…";
-}
 
 }  // namespace zirta

@@ -1,12 +1,12 @@
-#include "zirta/tides/scan.h"
+#include "zirta/scan/scan.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "testing/fixture_home.h"
-#include "zirta/agent/reading_cache.h"
 #include "zirta/core/json_text.h"
+#include "zirta/core/reading_cache.h"
 #include "zirta/platform/preferences.h"
 
 namespace zirta {
@@ -20,7 +20,9 @@ constexpr double kHour = 3600;
 // Whole seconds, so dates survive chat.db's nanoseconds exactly.
 double now() { return std::floor(nowSeconds()); }
 
-ChatMessage unread(std::string text, double date) { return {.text = std::move(text), .date = date}; }
+ChatMessage unread(std::string text, double date) {
+  return {.text = std::move(text), .date = date};
+}
 
 Settings onlyMessages() {
   Settings s;
@@ -85,7 +87,10 @@ TEST(Scan, ClosedConversationsAreCountedUnlessUrgentAndDismissedKeysComeBackWith
   Settings s = onlyMessages();
   s.vip = {"0000002"};  // an important person's "grazie" is still shown
   storeSettings(home, s);
-  Debt dismissed{.channel = "Messaggi", .who = "+393330000003", .text = "", .date = t - 3 * kHour,
+  Debt dismissed{.channel = "Messaggi",
+                 .who = "+393330000003",
+                 .text = "",
+                 .date = t - 3 * kHour,
                  .asks = true};
   platform::Preferences(home.path()).set("lasciati", json::array({dismissed.key()}));
   json r = report(home);
@@ -131,10 +136,10 @@ TEST(Scan, SortsUrgentThenAskingThenOldestKeepingSourceOrderForTies) {
   home.addChat("+393330000006", {unread("urgente, mi rispondi?", t - 6 * kHour)});
   home.addChat("+393330000007", {unread("Dove?", t - 10 * kHour)});
   storeSettings(home, onlyMessages());
-  EXPECT_EQ(whoOf(report(home)),
-            (std::vector<std::string>{"+393330000006", "+393330000005", "+393330000004",
-                                      "+393330000003", "+393330000002", "+393330000007",
-                                      "+393330000001"}));
+  EXPECT_EQ(
+      whoOf(report(home)),
+      (std::vector<std::string>{"+393330000006", "+393330000005", "+393330000004", "+393330000003",
+                                "+393330000002", "+393330000007", "+393330000001"}));
 }
 
 TEST(Scan, WithEverySourceOffTheScanIsEmpty) {
@@ -171,25 +176,6 @@ TEST(Scan, ConcurrentScansKeepTheirOwnProblemsAndCounts) {
     ASSERT_TRUE(b.problems[0].starts_with("CallHistory.storedata: "));
     ASSERT_TRUE(b.read.empty());
   }
-}
-
-TEST(TextForms, AgeAndShortAtTheirBoundaries) {
-  EXPECT_EQ(age(0.5), "0 h");
-  EXPECT_EQ(age(23.9), "23 h");
-  EXPECT_EQ(age(24), "da ieri");
-  EXPECT_EQ(age(47.9), "da ieri");
-  EXPECT_EQ(age(48), "da 2 giorni");
-  EXPECT_EQ(age(-2.5), "-2 h");
-  const std::string seventy(70, 'a');
-  EXPECT_EQ(shortText(seventy), seventy);
-  EXPECT_EQ(shortText(seventy + "b"), std::string(69, 'a') + "…");
-  std::string emoji;
-  for (int i = 0; i < 71; ++i) emoji += "👍🏽";
-  std::string cut;
-  for (int i = 0; i < 69; ++i) cut += "👍🏽";
-  EXPECT_EQ(shortText(emoji), cut + "…");
-  EXPECT_EQ(shortText("riga uno\nriga due"), "riga uno riga due");
-  EXPECT_EQ(shortText("abcdef", 4), "abc…");
 }
 
 }  // namespace

@@ -9,10 +9,9 @@
 #include <system_error>
 #include <thread>
 
-#include "zirta/agent/reading_cache.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_file.h"
-#include "zirta/stars/command_runner.h"
 
 namespace zirta {
 
@@ -95,15 +94,17 @@ std::optional<std::string> shortcutPlist(bool on) {
 }
 
 fs::path unsignedShortcutFile(const fs::path& home, bool on) {
-  return orleaFolder(home) / (std::string(on ? "silenzio" : "fine") + "-non-firmato.shortcut");
+  return platform::orleaFolder(home) /
+         (std::string(on ? "silenzio" : "fine") + "-non-firmato.shortcut");
 }
 
 fs::path signedShortcutFile(const fs::path& home, bool on) {
-  return orleaFolder(home) / (std::string(on ? kSilenceOnName : kSilenceOffName) + ".shortcut");
+  return platform::orleaFolder(home) /
+         (std::string(on ? kSilenceOnName : kSilenceOffName) + ".shortcut");
 }
 
 bool shortcutsInstalled(const SilenceContext& context) {
-  auto output = run(context.shortcutsTool, {"list"}, kListTimeout);
+  auto output = platform::run(context.shortcutsTool, {"list"}, kListTimeout);
   if (!output) return false;
   std::set<std::string_view> names;
   std::string_view rest = *output;
@@ -129,10 +130,10 @@ std::vector<fs::path> makeShortcutFiles(const SilenceContext& context) {
     platform::writeFileAtomically(unsignedFile, *plist);
     std::error_code ec;
     fs::remove(signedFile, ec);
-    run(context.shortcutsTool,
-        {"sign", "--mode", "anyone", "--input", unsignedFile.string(), "--output",
-         signedFile.string()},
-        kSignTimeout);
+    platform::run(context.shortcutsTool,
+                  {"sign", "--mode", "anyone", "--input", unsignedFile.string(), "--output",
+                   signedFile.string()},
+                  kSignTimeout);
     if (fileExists(signedFile)) ready.push_back(signedFile);
   }
   return ready;

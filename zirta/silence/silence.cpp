@@ -3,19 +3,15 @@
 #include <ctime>
 
 #include "zirta/core/json_text.h"
+#include "zirta/core/time_forms.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
-#include "zirta/stars/command_runner.h"
 
 namespace zirta {
 
 namespace {
 
-tm localParts(double now) {
-  const time_t t = static_cast<time_t>(now);
-  tm parts{};
-  localtime_r(&t, &parts);
-  return parts;
-}
+std::tm localParts(double now) { return localTime(now).value_or(std::tm{}); }
 
 std::optional<double> number(const platform::Preferences& store, const std::string& key) {
   auto value = store.get(key);
@@ -72,8 +68,8 @@ std::string applySilence(const Settings& settings, bool force, const SilenceCont
     }
   }
 
-  auto output =
-      run(context.shortcutsTool, {"run", wanted ? kSilenceOnName : kSilenceOffName}, kRunTimeout);
+  auto output = platform::run(context.shortcutsTool,
+                              {"run", wanted ? kSilenceOnName : kSilenceOffName}, kRunTimeout);
   if (!output) {
     store.set(kSilenceFailedKey, now);
     return kShortcutsMissingStatus;

@@ -8,7 +8,9 @@
 #include <optional>
 
 #include "zirta/core/contacts.h"
+#include "zirta/core/text_forms.h"
 #include "zirta/core/text_rules.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/paths.h"
@@ -42,20 +44,13 @@ size_t codePoints(std::string_view text) {
 
 }  // namespace
 
-std::string hhmm(double date) {
-  time_t seconds = static_cast<time_t>(std::floor(date));
-  tm local{};
-  if (localtime_r(&seconds, &local) == nullptr) return "";
-  char buffer[8];
-  size_t size = strftime(buffer, sizeof buffer, "%H:%M", &local);
-  return std::string(buffer, size);
-}
+std::string hhmm(double date) { return localText(date, "%H:%M"); }
 
 std::vector<Debt> callDebts(ScanContext& context) {
   std::optional<Database> db = Database::open(callDBPath(context.home), context.problems);
   if (!db) return {};
 
-  const std::string since = texts::realText(context.now - kReferenceDateOffset - kLookBack);
+  const std::string since = decimal(context.now - kReferenceDateOffset - kLookBack);
   std::map<std::string, double> lastContact;
   std::map<std::string, Missed> missed;
   db->query(

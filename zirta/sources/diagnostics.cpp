@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "zirta/core/clock.h"
+#include "zirta/core/text_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/paths.h"
@@ -38,14 +39,7 @@ std::optional<double> real(sqlite3_stmt* row, int column) {
   return sqlite3_column_double(row, column);
 }
 
-std::string joined(const std::vector<std::string>& items) {
-  std::string out;
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i > 0) out += ", ";
-    out += items[i];
-  }
-  return out;
-}
+std::string joined(const std::vector<std::string>& items) { return join(items, ", "); }
 
 std::vector<std::string> columnNames(const Database& db, std::string_view table,
                                      ScanContext& context) {
@@ -81,8 +75,8 @@ void whatsappCounts(std::ostream& out, const Database& db, ScanContext& context)
 void callCounts(std::ostream& out, const Database& db, ScanContext& context) {
   db.query("SELECT COUNT(*), SUM(ZANSWERED = 0 AND ZORIGINATED = 0), MAX(ZDATE) FROM ZCALLRECORD",
            context.problems, [&](sqlite3_stmt* row) {
-             out << fill(texts::kSchemaCalls, {integer(row, 0), integer(row, 1),
-                                               texts::realText(sqlite3_column_double(row, 2))})
+             out << fill(texts::kSchemaCalls,
+                         {integer(row, 0), integer(row, 1), decimal(sqlite3_column_double(row, 2))})
                  << '\n';
            });
 }
@@ -198,7 +192,7 @@ void printSources(std::ostream& out, ScanContext& context, bool mailRunning) {
   const double now = context.now;
 
   if (std::optional<Database> wa = Database::open(waPath(context.home), context.problems)) {
-    std::string since = texts::realText(now - kReferenceDateOffset - kDay);
+    std::string since = decimal(now - kReferenceDateOffset - kDay);
     wa->query(
         "SELECT MAX(ZMESSAGEDATE), SUM(ZISFROMME = 0 AND ZMESSAGEDATE > " + since +
             ") FROM ZWAMESSAGE",

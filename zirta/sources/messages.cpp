@@ -5,6 +5,7 @@
 #include <string>
 
 #include "zirta/core/contacts.h"
+#include "zirta/core/text_forms.h"
 #include "zirta/core/text_rules.h"
 #include "zirta/sources/attributed_body.h"
 #include "zirta/sources/database.h"
@@ -23,13 +24,8 @@ struct Conversation {
 };
 
 std::string joinLast(const std::vector<std::string>& texts, size_t count) {
-  std::string out;
-  size_t start = texts.size() > count ? texts.size() - count : 0;
-  for (size_t i = start; i < texts.size(); ++i) {
-    if (i > start) out += " · ";
-    out += texts[i];
-  }
-  return out;
+  const size_t start = texts.size() > count ? texts.size() - count : 0;
+  return join(std::span(texts).subspan(start), " · ");
 }
 
 }  // namespace
@@ -37,8 +33,7 @@ std::string joinLast(const std::vector<std::string>& texts, size_t count) {
 std::vector<Debt> messagesDebts(ScanContext& context) {
   auto db = Database::open(messagesPath(context.home), context.problems);
   if (!db) return {};
-  const auto since =
-      static_cast<int64_t>((context.now - kReferenceDateOffset - kLookBack) * 1e9);
+  const auto since = static_cast<int64_t>((context.now - kReferenceDateOffset - kLookBack) * 1e9);
   const std::string sql =
       "SELECT c.chat_identifier, m.text, m.attributedBody, m.date\n"
       "FROM chat c\n"

@@ -87,7 +87,4 @@ inline constexpr std::string_view kAgeNever = "mai";
 
 using zirta::fill;
 
-// The shortest decimal, without exponent, that reads back as exactly `value`: 12.5, 800000000.
-std::string realText(double value);
-
 }  // namespace zirta::texts

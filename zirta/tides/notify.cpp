@@ -8,9 +8,9 @@
 #include <cstring>
 #include <nlohmann/json.hpp>
 
+#include "zirta/core/time_forms.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/notifications.h"
-#include "zirta/stars/command_runner.h"
-#include "zirta/tides/scan.h"
 
 namespace zirta {
 
@@ -117,9 +117,9 @@ bool mailRunning() { return platform::nameHasOwner(kMailApp); }
 
 void openMailHidden(const std::string& openTool, const platform::Preferences& store) {
   if (mailRunning()) return;
-  if (openTool.empty() || !firstExisting({openTool})) return;
+  if (openTool.empty() || !platform::firstExisting({openTool})) return;
   // Whatever the tool answers, Mail is now on its way: remember to close it after the tide.
-  (void)run(openTool, {"-g", "-j", "-b", kMailApp}, kOpenToolTimeout);
+  (void)platform::run(openTool, {"-g", "-j", "-b", kMailApp}, kOpenToolTimeout);
   store.set(kOpenedMailKey, true);
 }
 

@@ -3,17 +3,18 @@
 #include <ctime>
 #include <iostream>
 
-#include "zirta/Onda.h"
 #include "zirta/agent/reading_engines.h"
 #include "zirta/core/clock.h"
 #include "zirta/core/text_pattern.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/scan/scan.h"
 #include "zirta/silence/silence.h"
 #include "zirta/sources/signature.h"
-#include "zirta/tides/scan.h"
-#include "zirta/tides/week_stats.h"
 #include "zirta/tides/notify.h"
 #include "zirta/tides/tide_schedule.h"
+#include "zirta/tides/wave_alerts.h"
+#include "zirta/tides/week_stats.h"
 
 namespace zirta {
 
@@ -31,10 +32,8 @@ constexpr const char* kWeekLinePattern =
     "Questa settimana: {n} messaggi arrivati nel silenzio, circa {h} ore restituite.";
 
 bool isSunday(double now) {
-  time_t t = static_cast<time_t>(now);
-  tm parts{};
-  localtime_r(&t, &parts);
-  return parts.tm_wday == 0;
+  const std::optional<std::tm> parts = localTime(now);
+  return parts && parts->tm_wday == 0;
 }
 
 }  // namespace

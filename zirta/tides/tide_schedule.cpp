@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "zirta/core/time_forms.h"
+
 namespace zirta {
 
 namespace {
@@ -19,9 +21,7 @@ struct LocalMoment {
 };
 
 LocalMoment localMoment(double now) {
-  time_t t = static_cast<time_t>(std::floor(now));
-  tm parts{};
-  localtime_r(&t, &parts);
+  const std::tm parts = localTime(now).value_or(std::tm{});
   char day[40];
   std::snprintf(day, sizeof day, "%04d-%02d-%02d", parts.tm_year + 1900, parts.tm_mon + 1,
                 parts.tm_mday);
@@ -60,12 +60,6 @@ bool tideSoon(const Settings& settings, double now) {
     if (tide.minute - kLeadMinutes <= minute && minute < tide.minute) return true;
   }
   return false;
-}
-
-std::string hm(int minutes) {
-  char text[16];
-  std::snprintf(text, sizeof text, "%02d:%02d", minutes / 60, minutes % 60);
-  return text;
 }
 
 }  // namespace zirta

@@ -40,7 +40,4 @@ bool markTideSent(const std::string& name, double now,
 // True when an enabled tide comes within the next 30 minutes of the same local day.
 bool tideSoon(const Settings& settings, double now);
 
-// A minute of the day as "HH:MM" (450 gives "07:30").
-std::string hm(int minutes);
-
 }  // namespace zirta

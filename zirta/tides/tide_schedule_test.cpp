@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "testing/temp_home.h"
+#include "zirta/core/time_forms.h"
 
 namespace zirta {
 namespace {
@@ -136,12 +137,6 @@ TEST(TideSchedule, ListsTheEnabledTidesMorningFirst) {
   EXPECT_EQ(tides(tidesAt(450, 1110)), (std::vector<Tide>{{"mattino", 450}, {"sera", 1110}}));
   EXPECT_EQ(tides(tidesAt(std::nullopt, 1110)), (std::vector<Tide>{{"sera", 1110}}));
   EXPECT_TRUE(tides(tidesAt(std::nullopt, std::nullopt)).empty());
-}
-
-TEST(TideSchedule, WritesMinutesOfTheDayAsHoursAndMinutes) {
-  const std::pair<int, const char*> cases[] = {
-      {0, "00:00"}, {1439, "23:59"}, {450, "07:30"}, {65, "01:05"}, {1110, "18:30"}};
-  for (const auto& [minutes, text] : cases) EXPECT_EQ(hm(minutes), text) << minutes;
 }
 
 }  // namespace

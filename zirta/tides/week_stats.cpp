@@ -6,13 +6,14 @@
 #include <utility>
 #include <vector>
 
-#include "zirta/Onda.h"
 #include "zirta/agent/engines.h"
 #include "zirta/core/json_text.h"
+#include "zirta/core/text_forms.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/silence/silence.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/paths.h"
+#include "zirta/tides/wave_alerts.h"
 
 namespace zirta {
 
@@ -28,15 +29,6 @@ constexpr const char* kShortcutsPresent = "presenti";
 constexpr const char* kShortcutsMissing = "mancanti";
 constexpr const char* kModelReady = "pronto";
 constexpr const char* kModelMissing = "non disponibile";
-
-// The shortest decimal form of `value` that reads back exactly, without an exponent.
-std::string decimal(double value) {
-  char buffer[64];
-  auto [end, error] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-  if (error != std::errc()) return std::to_string(value);
-  return std::string(buffer, end);
-}
 
 // Runs one query that yields a single numeric column on the database at `path` and appends
 // `toSeconds(row)` for each row. A database that cannot be opened or queried adds nothing.

@@ -6,9 +6,9 @@
 #include <sstream>
 
 #include "testing/fixture_home.h"
-#include "zirta/Onda.h"
 #include "zirta/core/json_text.h"
 #include "zirta/silence/silence.h"
+#include "zirta/tides/wave_alerts.h"
 
 namespace zirta {
 namespace {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "zirta/agent/reading_cache.h"
 #include "zirta/agent/reading_engines.h"
+#include "zirta/core/reading_cache.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view text(reinterpret_cast<const char*>(data), size);

@@ -1,0 +1,82 @@
+#include "zirta/core/time_forms.h"
+
+#include <gtest/gtest.h>
+
+#include "zirta/core/text_forms.h"
+
+namespace zirta {
+namespace {
+
+TEST(TextForms, AgeAndShortAtTheirBoundaries) {
+  EXPECT_EQ(age(0.5), "0 h");
+  EXPECT_EQ(age(23.9), "23 h");
+  EXPECT_EQ(age(24), "da ieri");
+  EXPECT_EQ(age(47.9), "da ieri");
+  EXPECT_EQ(age(48), "da 2 giorni");
+  EXPECT_EQ(age(-2.5), "-2 h");
+  const std::string seventy(70, 'a');
+  EXPECT_EQ(shortText(seventy), seventy);
+  EXPECT_EQ(shortText(seventy + "b"), std::string(69, 'a') + "…");
+  std::string emoji;
+  for (int i = 0; i < 71; ++i) emoji += "👍🏽";
+  std::string cut;
+  for (int i = 0; i < 69; ++i) cut += "👍🏽";
+  EXPECT_EQ(shortText(emoji), cut + "…");
+  EXPECT_EQ(shortText("riga uno\nriga due"), "riga uno riga due");
+  EXPECT_EQ(shortText("abcdef", 4), "abc…");
+}
+
+TEST(TimeForms, IsoReadsInternetDateTimesWithAZone) {
+  struct Case {
+    const char* text;
+    std::optional<double> expected;
+  } cases[] = {
+      {"1970-01-01T00:00:00Z", 0},
+      {"2026-01-31T08:05:00Z", 1769846700},
+      {"2026-01-31T09:05:00+01:00", 1769846700},
+      {"2026-01-31T03:35:00-0430", 1769846700},
+      {"2024-02-29T12:00:00Z", 1709208000},
+      {"2026-01-31T08:05:00.250Z", std::nullopt},
+      {"2026-01-31T08:05:00", std::nullopt},
+      {"2026-01-31 08:05:00Z", std::nullopt},
+      {"2026-01-31", std::nullopt},
+      {"2025-02-29T12:00:00Z", std::nullopt},
+      {"2026-13-01T00:00:00Z", std::nullopt},
+      {"2026-01-31T24:00:00Z", std::nullopt},
+      {"2026-01-31T08:05:00Zx", std::nullopt},
+      {"2026-01-31T08:05:00+1", std::nullopt},
+      {"", std::nullopt},
+      {"ieri", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(iso(c.text), c.expected);
+  }
+}
+
+TEST(TimeForms, AgoTellsHoursThenDays) {
+  const double now = 1769846700;
+  struct Case {
+    std::optional<double> hoursAgo;
+    const char* expected;
+  } cases[] = {
+      {std::nullopt, ""},        {20.0 / 60, "0 h"}, {23.9, "23 h"},
+      {24, "da ieri"},           {47.9, "da ieri"},  {48, "da 2 giorni"},
+      {24 * 9.5, "da 9 giorni"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.expected);
+    std::optional<double> moment;
+    if (c.hoursAgo) moment = now - *c.hoursAgo * 3600;
+    EXPECT_EQ(ago(moment, now), c.expected);
+  }
+}
+
+TEST(TimeForms, WritesMinutesOfTheDayAsHoursAndMinutes) {
+  const std::pair<int, const char*> cases[] = {
+      {0, "00:00"}, {1439, "23:59"}, {450, "07:30"}, {65, "01:05"}, {1110, "18:30"}};
+  for (const auto& [minutes, text] : cases) EXPECT_EQ(hm(minutes), text) << minutes;
+}
+
+}  // namespace
+}  // namespace zirta
