@@ -1,0 +1,98 @@
+// The scene's entry: builds the scene from the page's address, draws it, and gives the window
+// `window.__orlea` with focus(flag), visible(flag), probe() and shot().
+
+import { render } from './vendor/preact.js';
+import { createScene } from './scene.js';
+import { Accounts } from './views/accounts.js';
+import { Conversation } from './views/conversation.js';
+import { Settings } from './views/settings.js';
+import { Sky } from './views/sky.js';
+import { Tide } from './views/tide.js';
+import { TopBar } from './views/topbar.js';
+import { html, Icon, useEffect, useState } from './views/ui.js';
+import { Week } from './views/week.js';
+import { Welcome } from './views/welcome.js';
+
+const scene = createScene(location.hash, (url, init) => fetch(url, init));
+
+function App() {
+  const [s, setS] = useState(scene.store.get());
+  useEffect(() => scene.store.subscribe(setS), []);
+  useEffect(() => {
+    document.documentElement.dataset.fase = s.phase;
+  }, [s.phase]);
+  const rows = scene.rows();
+  const selected = s.selected ? rows.find((r) => r.key === s.selected) : null;
+  let main;
+  if (s.view === 'settimana') main = html`<${Week} s=${s} />`;
+  else if (s.view === 'impostazioni') main = html`<${Settings} s=${s} scene=${scene} />`;
+  else if (s.view === 'account') main = html`<${Accounts} s=${s} scene=${scene} />`;
+  else if (s.view === 'benvenuto') main = html`<${Welcome} s=${s} scene=${scene} />`;
+  else {
+    main = html`<div class="scena-colonne">
+      <div class="colonna colonna-marea"><${Tide} s=${s} scene=${scene} rows=${rows} /></div>
+      <div class="colonna colonna-lato">
+        ${selected
+          ? html`<${Conversation} key=${selected.key} r=${selected} s=${s} scene=${scene} />`
+          : html`<${Sky} s=${s} scene=${scene} />`}
+      </div>
+    </div>`;
+  }
+  return html`<div class="pagina">
+    <${TopBar} s=${s} scene=${scene} />
+    <main class="contenuto">${main}</main>
+    <${Messages} s=${s} />
+  </div>`;
+}
+
+// Failed calls and short notices, one line each, at the foot of the page.
+function Messages({ s }) {
+  // The same sentence once, however many calls failed with it.
+  const latest = s.errors.filter((e, i, all) => all.findLastIndex((x) => x.text === e.text) === i).slice(-2);
+  const [, tick] = useState(0);
+  useEffect(() => {
+    const t = setInterval(() => tick((n) => n + 1), 4000);
+    return () => clearInterval(t);
+  }, []);
+  const recent = (at, ms) => Date.now() - at < ms;
+  return html`<div class="messaggi-pagina" aria-live="polite">
+    ${latest.filter((e) => recent(e.at, 15000)).map(
+      (e) => html`<p class="linea-errore" key=${e.at} role="alert">
+        <span>${e.text}</span>
+        <button type="button" class="icona-bottone" onClick=${() => scene.dismissError(e.at)}>
+          <${Icon} name="close" size=${14} label="Chiudi" />
+        </button>
+      </p>`,
+    )}
+    ${s.notice && recent(s.notice.at, 8000)
+      ? html`<p class="linea-avviso" role="status">
+          <span>${s.notice.text}</span>
+          <button type="button" class="icona-bottone" onClick=${() => scene.dismissNotice()}>
+            <${Icon} name="close" size=${14} label="Chiudi" />
+          </button>
+        </p>`
+      : null}
+  </div>`;
+}
+
+window.__orlea = {
+  focus: (flag) => scene.focus(flag),
+  visible: (flag) => scene.visible(flag),
+  probe: () => scene.probe(),
+  // A PNG data URL of what the window shows.
+  async shot() {
+    const { domToPng } = await import('./vendor/modern-screenshot.js');
+    return domToPng(document.body, {
+      width: window.innerWidth,
+      height: window.innerHeight,
+      backgroundColor: getComputedStyle(document.documentElement).getPropertyValue('--fondo').trim() || '#080d14',
+      scale: window.devicePixelRatio || 1,
+    });
+  },
+};
+
+const root = document.getElementById('scena');
+root.textContent = '';
+root.className = '';
+render(html`<${App} />`, root);
+scene.start();

@@ -1,0 +1,79 @@
+// The tide as the page shows it: the payload's rows aged to the moment of drawing and grouped.
+// Pure functions, no DOM.
+
+import { age } from './format.js';
+
+// The rows of a payload with "ore" and "eta" moved on by the seconds elapsed since it arrived;
+// rows whose key is in `left` (conversations the user has just let go) are left out.
+export function agedRows(payload, elapsedSeconds, left = new Set()) {
+  const rows = Array.isArray(payload?.elenco) ? payload.elenco : [];
+  const extra = Math.max(0, elapsedSeconds || 0) / 3600;
+  return rows
+    .filter((r) => r && typeof r === 'object' && !left.has(r.key))
+    .map((r) => {
+      const ore = (Number.isFinite(r.ore) ? r.ore : 0) + extra;
+      return { ...r, ore, eta: age(ore) };
+    });
+}
+
+// Groups, in the order the page reads them: the waves (each row carries its reason), the rows
+// the user keeps, the questions, the rest. A kept wave stays with the waves. Empty groups are
+// left out; the payload's order is kept inside each group.
+export function groupRows(rows) {
+  const groups = [
+    { id: 'onde', title: 'Onde', rows: [] },
+    { id: 'tenuti', title: 'Tenuti da parte', rows: [] },
+    { id: 'domande', title: 'Ti chiedono qualcosa', rows: [] },
+    { id: 'resto', title: 'Il resto', rows: [] },
+  ];
+  const [waves, kept, questions, rest] = groups;
+  for (const r of rows) {
+    if (typeof r.onda === 'string' && r.onda.trim() !== '') waves.rows.push(r);
+    else if (r.tenuto === true) kept.rows.push(r);
+    else if (r.domanda === true) questions.rows.push(r);
+    else rest.rows.push(r);
+  }
+  return groups.filter((g) => g.rows.length > 0);
+}
+
+// Counts for the page's summary and its probe.
+export function tideCounts(rows) {
+  const groups = groupRows(rows);
+  const size = (id) => groups.find((g) => g.id === id)?.rows.length || 0;
+  return {
+    righe: rows.length,
+    onde: size('onde'),
+    tenuti: rows.filter((r) => r.tenuto === true).length,
+    domande: size('domande'),
+    resto: size('resto'),
+  };
+}
+
+// One line that says what the tide holds: "Ti aspettano: 3 onde, 5 domande e 2 altri", or the
+// clean beach. A wave that asks counts as a wave.
+export function tideSummary(rows) {
+  if (rows.length === 0) return 'La spiaggia è pulita';
+  const isWave = (r) => typeof r.onda === 'string' && r.onda.trim() !== '';
+  const waves = rows.filter(isWave).length;
+  const asking = rows.filter((r) => !isWave(r) && r.domanda === true).length;
+  const others = rows.length - waves - asking;
+  const parts = [];
+  if (waves) parts.push(waves === 1 ? "un'onda" : `${waves} onde`);
+  if (asking) parts.push(asking === 1 ? '1 domanda' : `${asking} domande`);
+  if (others) parts.push(others === 1 ? '1 altro' : `${others} altri`);
+  if (parts.length === 1) return `Ti aspettano: ${parts[0]}`;
+  return `Ti aspettano: ${parts.slice(0, -1).join(', ')} e ${parts[parts.length - 1]}`;
+}
+
+// The source problems in words a user can act on: each line as the source wrote it, with what
+// to do when the line says it.
+export function problemHelp(line) {
+  const text = String(line);
+  if (text.includes('Accesso completo al disco')) {
+    return { text, fix: 'accesso', hint: 'Dai a Orlea l\u2019accesso completo al disco, poi riapri la scena.' };
+  }
+  if (/non trovat|manca|non c'è|non esiste/i.test(text)) {
+    return { text, fix: null, hint: 'Se non usi questa app, spegnila nelle impostazioni.' };
+  }
+  return { text, fix: null, hint: 'Riprova più tardi; se resta, controlla l\u2019app da cui viene.' };
+}

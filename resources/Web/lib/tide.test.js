@@ -1,0 +1,52 @@
+import assert from 'node:assert/strict';
+import { test } from 'node:test';
+import { agedRows, groupRows, problemHelp, tideSummary } from './tide.js';
+
+const row = (key, o = {}) => ({ key, chi: key, ore: 1, domanda: false, tenuto: false, onda: '', ...o });
+
+test('groups put waves first, then kept rows, questions and the rest, keeping the scan order', () => {
+  const rows = [
+    row('rest1'),
+    row('ask1', { domanda: true }),
+    row('kept-ask', { domanda: true, tenuto: true }),
+    row('wave-kept', { onda: 'scade oggi', tenuto: true }),
+    row('wave', { onda: 'persona importante', domanda: true }),
+    row('blank-wave', { onda: '  ' }),
+    row('ask2', { domanda: true }),
+  ];
+  const groups = groupRows(rows).map((g) => [g.id, g.rows.map((r) => r.key)]);
+  assert.deepEqual(groups, [
+    ['onde', ['wave-kept', 'wave']],
+    ['tenuti', ['kept-ask']],
+    ['domande', ['ask1', 'ask2']],
+    ['resto', ['rest1', 'blank-wave']],
+  ]);
+  assert.deepEqual(groupRows([]), []);
+});
+
+test('rows age by the time since the payload came and leave when let go', () => {
+  const payload = { elenco: [row('a', { ore: 2 }), row('b', { ore: 23.5 }), row('c', { ore: 'x' }), null] };
+  const got = agedRows(payload, 5400, new Set(['c']));
+  assert.deepEqual(got.map((r) => [r.key, r.ore, r.eta]), [['a', 3.5, '3 h'], ['b', 25, 'da ieri']]);
+  assert.equal(payload.elenco[0].ore, 2, 'the payload itself is not changed');
+  assert.deepEqual(agedRows({}, 0), []);
+  assert.deepEqual(agedRows(null, 0), []);
+});
+
+test('the summary counts waves, questions and the others once each', () => {
+  const cases = [
+    [[], 'La spiaggia è pulita'],
+    [[row('a', { onda: 'x' })], "Ti aspettano: un'onda"],
+    [[row('a', { domanda: true })], 'Ti aspettano: 1 domanda'],
+    [[row('a', { onda: 'x', domanda: true }), row('b', { domanda: true }), row('c'), row('d', { tenuto: true })],
+      "Ti aspettano: un'onda, 1 domanda e 2 altri"],
+    [[row('a', { onda: 'x' }), row('b', { onda: 'y' }), row('c', { domanda: true }), row('d', { domanda: true })],
+      'Ti aspettano: 2 onde e 2 domande'],
+  ];
+  for (const [rows, text] of cases) assert.equal(tideSummary(rows), text);
+});
+
+test('a source without full disk access points to the access settings', () => {
+  assert.equal(problemHelp('Messaggi: serve l’Accesso completo al disco').fix, 'accesso');
+  assert.equal(problemHelp('WhatsApp: database non trovato').fix, null);
+});

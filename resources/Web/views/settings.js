@@ -1,0 +1,122 @@
+// The settings: every field saves on its own when it changes; the answer redraws the form, and a
+// value Orlea did not take is said in a sentence beside its field.
+
+import { FIELDS, SECTIONS, changedBody, formFromSettings, localRefusal } from '../lib/settings.js';
+import { html, Icon, Spinner, Switch, useEffect, useState } from './ui.js';
+
+export function Settings({ s, scene }) {
+  const st = s.settings;
+  const [form, setForm] = useState(() => formFromSettings(st));
+  const [local, setLocal] = useState([]);
+  // Redraw from every answer: what Orlea holds is what the form shows.
+  useEffect(() => setForm(formFromSettings(st)), [JSON.stringify(st)]);
+  if (!st) {
+    return html`<section class="vista-piena"><h1 class="titolo-sezione">Impostazioni</h1><${Spinner} label="leggo le impostazioni" /></section>`;
+  }
+  const save = (key, value) => {
+    const next = { ...form, [key]: value };
+    setForm(next);
+    const refusal = localRefusal(key, value);
+    setLocal(refusal ? [refusal] : []);
+    if (refusal) return;
+    const body = changedBody(st, { [key]: value });
+    if (Object.keys(body).length) scene.saveSettings(body);
+  };
+  const refusedFor = (key) => [...local, ...s.refused].filter((r) => r.key === key);
+  return html`<section class="vista-piena impostazioni" aria-labelledby="titolo-impostazioni">
+    <h1 id="titolo-impostazioni" class="titolo-sezione">Impostazioni</h1>
+    <p class="sottotitolo">Ogni scelta si salva da sola.</p>
+    <div class="impostazioni-griglia">
+      ${SECTIONS.map(
+        ([id, title, hint]) => html`<fieldset class="scheda" key=${id}>
+          <legend>${title}</legend>
+          ${hint ? html`<p class="tenue">${hint}</p>` : null}
+          ${FIELDS.filter((f) => f.section === id).map(
+            (f) => html`<${Field} key=${f.key} f=${f} value=${form[f.key]} save=${save}
+              setValue=${(v) => setForm({ ...form, [f.key]: v })} refused=${refusedFor(f.key)} disabled=${s.busy.settings && f.kind !== 'text' && f.kind !== 'lines'} />`,
+          )}
+          ${id === 'motore' ? html`<${Engine} st=${st} />` : null}
+          ${id === 'avvisi'
+            ? html`<button type="button" class="bottone" disabled=${s.busy.prova} onClick=${() => scene.testNotification()}>
+                ${s.busy.prova ? html`<${Spinner} label="invio la prova" />` : 'Manda una notifica di prova'}
+              </button>`
+            : null}
+        </fieldset>`,
+      )}
+      <${About} s=${s} scene=${scene} />
+    </div>
+  </section>`;
+}
+
+function Field({ f, value, save, setValue, refused, disabled }) {
+  const id = `campo-${f.key}`;
+  const note = refused.length
+    ? html`<p class="rifiuto" role="alert" id=${`${id}-nota`}>${refused.map((r) => r.text).join(' ')}</p>`
+    : null;
+  const described = refused.length ? `${id}-nota` : undefined;
+  if (f.kind === 'bool') {
+    return html`<div class="campo campo-riga">
+      <span id=${`${id}-nome`}>${f.label}</span>
+      <${Switch} checked=${value === true} label=${f.label} disabled=${disabled} onChange=${(v) => save(f.key, v)} />
+      ${note}
+    </div>`;
+  }
+  if (f.kind === 'choice') {
+    return html`<div class="campo">
+      <label for=${id}>${f.label}</label>
+      <select id=${id} value=${value} disabled=${disabled} aria-describedby=${described}
+        onChange=${(e) => save(f.key, e.currentTarget.value)}>
+        ${f.choices.map(([v, label]) => html`<option value=${v}>${label}</option>`)}
+      </select>
+      ${note}
+    </div>`;
+  }
+  const commit = (e) => save(f.key, e.currentTarget.value);
+  if (f.kind === 'text' || f.kind === 'lines') {
+    return html`<div class="campo">
+      <label for=${id}>${f.label}</label>
+      <textarea id=${id} rows=${f.kind === 'lines' ? 4 : 3} value=${value} aria-describedby=${described}
+        onInput=${(e) => setValue(e.currentTarget.value)} onBlur=${commit}></textarea>
+      ${note}
+    </div>`;
+  }
+  return html`<div class="campo campo-riga">
+    <label for=${id}>${f.label}</label>
+    <input id=${id} class=${f.kind === 'time' ? 'ora' : 'numero-campo'} type="text"
+      inputmode=${f.kind === 'int' ? 'numeric' : undefined} value=${value} aria-describedby=${described}
+      aria-invalid=${refused.length ? 'true' : undefined}
+      onInput=${(e) => setValue(e.currentTarget.value)} onBlur=${commit}
+      onKeyDown=${(e) => e.key === 'Enter' && commit(e)} />
+    ${note}
+  </div>`;
+}
+
+function Engine({ st }) {
+  const yes = (ok, text) => html`<li class=${ok ? 'pronto' : 'assente'}>
+    <${Icon} name=${ok ? 'check' : 'close'} size=${14} /> ${text}
+  </li>`;
+  return html`<ul class="motori" role="list">
+    ${yes(st.apple === true, st.apple ? 'Il modello locale risponde' : 'Il modello locale non risponde')}
+    ${yes(st.claudeCode === true, st.claudeCode ? 'Claude Code è installato' : 'Claude Code non è installato')}
+  </ul>`;
+}
+
+function About({ s, scene }) {
+  const u = s.update;
+  return html`<fieldset class="scheda">
+    <legend>Orlea</legend>
+    <p>Versione ${s.settings.versione || 'di sviluppo'}${u?.build ? html` <span class="tenue">(build ${u.build})</span>` : null}</p>
+    ${u ? html`<p class="tenue">${u.stato}</p>` : null}
+    ${u?.disponibile
+      ? html`<p>Pronta: Orlea ${u.disponibile}. ${u.note || ''}</p>
+          <button type="button" class="bottone primario" disabled=${s.busy.aggiorna} onClick=${() => scene.installUpdate()}>
+            ${s.busy.aggiorna ? html`<${Spinner} label="installo" />` : `Installa Orlea ${u.disponibile}`}
+          </button>`
+      : null}
+    ${u && u.canale !== 'local'
+      ? html`<button type="button" class="piccolo" disabled=${s.busy.aggiornamento} onClick=${() => scene.loadUpdate(true)}>
+          ${s.busy.aggiornamento ? html`<${Spinner} label="controllo" />` : 'controlla ora'}
+        </button>`
+      : null}
+  </fieldset>`;
+}

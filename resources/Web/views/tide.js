@@ -1,0 +1,165 @@
+// The tide: who is waiting, waves first, with the actions on each row, the sources' problems and
+// the reading with the model.
+
+import { groupRows, problemHelp, tideSummary } from '../lib/tide.js';
+import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useState } from './ui.js';
+
+export function Tide({ s, scene, rows }) {
+  const groups = groupRows(rows);
+  const p = s.payload;
+  return html`<section class="marea" aria-labelledby="titolo-marea">
+    <div class="colonna-testa">
+      <div>
+        <h1 id="titolo-marea" class="titolo-sezione">La marea</h1>
+        <p class="sottotitolo" aria-live="polite">
+          ${p ? tideSummary(rows) : s.failed.zirta ? 'Non riesco a leggere la marea.' : html`<${Spinner} label="leggo i messaggi" />`}
+          ${p && !s.fresh && s.busy.zirta ? html` <span class="tenue">· aggiorno…</span>` : null}
+        </p>
+      </div>
+      <${ReadButton} s=${s} scene=${scene} />
+    </div>
+    ${!p && s.failed.zirta
+      ? html`<div class="problemi">
+          <p>${s.failed.zirta}</p>
+          <button type="button" class="bottone" disabled=${s.busy.zirta} onClick=${() => scene.loadPayload(false)}>Riprova</button>
+        </div>`
+      : null}
+    ${p ? html`<${Problems} p=${p} scene=${scene} />` : null}
+    ${p && rows.length === 0 ? html`<${CleanBeach} p=${p} />` : null}
+    <div class="marea-lista">
+      ${groups.map(
+        (g) => html`<section class=${`gruppo gruppo-${g.id}`} key=${g.id} aria-label=${g.title}>
+          <h2 class="gruppo-titolo">
+            ${g.id === 'onde' ? html`<${Icon} name="wave" size=${16} />` : null}
+            ${g.id === 'tenuti' ? html`<${Icon} name="pin" size=${15} />` : null}
+            ${g.title} <span class="conteggio">${g.rows.length}</span>
+          </h2>
+          <ul class="righe" role="list">
+            ${g.rows.map((r) => html`<${Row} key=${r.key} r=${r} s=${s} scene=${scene} />`)}
+          </ul>
+        </section>`,
+      )}
+    </div>
+    ${s.undo ? html`<${Undo} u=${s.undo} scene=${scene} />` : null}
+  </section>`;
+}
+
+const calm = () => window.matchMedia?.('(prefers-reduced-motion: reduce)').matches;
+
+function Row({ r, s, scene }) {
+  const [leaving, setLeaving] = useState(false);
+  const selected = s.selected === r.key;
+  const wave = typeof r.onda === 'string' && r.onda.trim() !== '';
+  const leave = () => {
+    // The row slides away before it goes, so the eye sees which one left.
+    setLeaving(true);
+    setTimeout(() => scene.leave(r.key), calm() ? 0 : 200);
+  };
+  return html`<li class=${`riga ${wave ? 'riga-onda' : ''} ${selected ? 'riga-scelta' : ''} ${leaving ? 'esce' : ''}`}>
+    <button
+      type="button"
+      class="riga-apri"
+      aria-pressed=${selected ? 'true' : 'false'}
+      onClick=${() => scene.select(r.key)}
+    >
+      <span class="riga-uno">
+        <span class="chi">${r.chi}</span>
+        <span class=${`canale canale-${r.canale}`}>${CHANNEL_LABEL[r.canale] || r.canale}</span>
+        ${r.nonLetti > 1 ? html`<span class="non-letti" title="Messaggi non letti">${r.nonLetti}</span>` : null}
+        <span class="eta">${r.eta}</span>
+      </span>
+      ${wave ? html`<span class="motivo-onda"><${Icon} name="wave" size=${14} />${r.onda}</span>` : null}
+      ${r.cosa ? html`<span class="lettura">${r.cosa}</span>` : null}
+      <span class="estratto">${r.testo}</span>
+    </button>
+    <span class="riga-azioni">
+      <button
+        type="button"
+        class=${`azione ${r.tenuto ? 'azione-attiva' : ''}`}
+        aria-pressed=${r.tenuto ? 'true' : 'false'}
+        title=${r.tenuto ? 'Molla: non tenerla più in cima' : 'Tieni in cima'}
+        onClick=${() => scene.keep(r.key, !r.tenuto)}
+      >
+        <${Icon} name="pin" size=${15} /><span>${r.tenuto ? 'molla' : 'tieni'}</span>
+      </button>
+      <button
+        type="button"
+        class="azione"
+        title="Lascia: non serve rispondere"
+        onClick=${leave}
+      >
+        <${Icon} name="check" size=${15} /><span>lascia</span>
+      </button>
+    </span>
+  </li>`;
+}
+
+function Undo({ u, scene }) {
+  useEffect(() => {
+    const t = setTimeout(() => scene.dismissUndo(), 9000);
+    return () => clearTimeout(t);
+  }, [u.key, u.at]);
+  return html`<div class="annulla" role="status">
+    <span>Lasciata la conversazione con <strong>${u.chi}</strong>.</span>
+    <button type="button" class="piccolo primario" onClick=${() => scene.undoLeave()}>
+      <${Icon} name="undo" size=${15} /> riprendi
+    </button>
+  </div>`;
+}
+
+function ReadButton({ s, scene }) {
+  const started = s.busy.leggi;
+  const [, tick] = useState(0);
+  useEffect(() => {
+    if (!started) return undefined;
+    const t = setInterval(() => tick((n) => n + 1), 1000);
+    return () => clearInterval(t);
+  }, [started]);
+  if (!s.payload) return null;
+  if (started) {
+    const seconds = Math.round((Date.now() - started) / 1000);
+    return html`<div class="leggi in-corso" role="status">
+      <${Spinner} label=${`Il modello sta leggendo… ${seconds} s`} />
+      <span class="tenue">può volerci un minuto e mezzo; intanto la scena resta tua</span>
+    </div>`;
+  }
+  if (s.payload.modello === false) {
+    return html`<p class="leggi tenue">Nessun modello pronto: scegli chi legge nelle impostazioni.</p>`;
+  }
+  return html`<button type="button" class="bottone" onClick=${() => scene.readWithModel()}>
+    <${Icon} name="sparkle" size=${16} /> Leggi con il modello
+  </button>`;
+}
+
+function Problems({ p, scene }) {
+  const lines = Array.isArray(p.problemi) ? p.problemi : [];
+  if (lines.length === 0 && p.accesso !== false) return null;
+  const helps = lines.map(problemHelp);
+  const needsAccess = p.accesso === false || helps.some((x) => x.fix === 'accesso');
+  return html`<div class="problemi" role="note">
+    <h2 class="problemi-titolo">Cosa non riesco a leggere</h2>
+    <ul role="list">
+      ${helps.map(
+        (x) => html`<li><span>${x.text}</span> <span class="tenue">${x.hint}</span></li>`,
+      )}
+    </ul>
+    ${needsAccess
+      ? html`<button type="button" class="bottone" onClick=${() => scene.askAccess()}>
+          Apri le impostazioni dell'accesso al disco
+        </button>`
+      : null}
+  </div>`;
+}
+
+function CleanBeach({ p }) {
+  const closed = Number(p.chiuse) || 0;
+  return html`<div class="spiaggia">
+    <div class="spiaggia-onde" aria-hidden="true"><i></i><i></i><i></i></div>
+    <p class="spiaggia-titolo">La spiaggia è pulita</p>
+    <p class="tenue">
+      Nessuno aspetta una tua risposta.${closed > 0
+        ? ` ${closed === 1 ? 'Una conversazione non chiedeva' : `${closed} conversazioni non chiedevano`} nulla.`
+        : ''}
+    </p>
+  </div>`;
+}

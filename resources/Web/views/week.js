@@ -1,0 +1,95 @@
+// The week: what arrived, what the silence held back, the waves that broke through, the minutes
+// given back, and the weeks the page has seen side by side.
+
+import uPlot from '../vendor/uplot.js';
+import { count, minutesShort } from '../lib/format.js';
+import { html, Spinner, useEffect, useRef } from './ui.js';
+
+export function Week({ s }) {
+  const w = s.week;
+  if (!w) {
+    return html`<section class="vista-piena"><h1 class="titolo-sezione">La settimana</h1><${Spinner} label="conto" /></section>`;
+  }
+  const outside = Math.max(0, w.arrivati - w.nelSilenzio);
+  return html`<section class="vista-piena settimana" aria-labelledby="titolo-settimana">
+    <h1 id="titolo-settimana" class="titolo-sezione">La settimana</h1>
+    <p class="sottotitolo">Gli ultimi sette giorni, contati nei database dei messaggi.</p>
+    <div class="numeri">
+      <div class="numero"><span class="numero-valore">${count(w.arrivati)}</span><span class="numero-nome">messaggi arrivati</span></div>
+      <div class="numero"><span class="numero-valore">${count(w.nelSilenzio)}</span><span class="numero-nome">arrivati nel silenzio</span></div>
+      <div class="numero"><span class="numero-valore">${count(w.onde)}</span><span class="numero-nome">onde che ti hanno raggiunto</span></div>
+      <div class="numero numero-evidente"><span class="numero-valore">${minutesShort(w.minuti)}</span><span class="numero-nome">di attenzione restituiti</span></div>
+    </div>
+    <p class="frase-settimana">
+      ${w.nelSilenzio > 0
+        ? `Il silenzio ha tenuto per te ${count(w.nelSilenzio)} messaggi su ${count(w.arrivati)}; ${count(outside)} sono arrivati fuori.`
+        : 'Nessun messaggio è arrivato nel silenzio questa settimana.'}
+    </p>
+    <${WeekChart} weeks=${s.weeks} />
+  </section>`;
+}
+
+const COLOURS = { arrivati: '#5c7fa3', nelSilenzio: '#7ecbd8', onde: '#f2a07b' };
+
+function WeekChart({ weeks }) {
+  const box = useRef(null);
+  useEffect(() => {
+    const el = box.current;
+    if (!el || weeks.length === 0) return undefined;
+    const labels = weeks.map((w) => w.settimana.replace(/^\d+-W0?/, 'sett. '));
+    const data = [
+      weeks.map((_, i) => i),
+      weeks.map((w) => w.arrivati),
+      weeks.map((w) => w.nelSilenzio),
+      weeks.map((w) => w.onde),
+    ];
+    const bars = uPlot.paths.bars({ size: [0.6, 56], gap: 3 });
+    const axis = { stroke: '#a9b1bc', grid: { stroke: 'rgba(255,255,255,0.06)' }, ticks: { show: false } };
+    const width = () => Math.max(320, el.clientWidth);
+    const plot = new uPlot(
+      {
+        width: width(),
+        height: 240,
+        legend: { show: true, live: false },
+        cursor: { show: false },
+        scales: {
+          x: { time: false, range: [-0.6, weeks.length - 0.4] },
+          onde: { range: (_, min, max) => [0, Math.max(5, max * 1.25)] },
+        },
+        axes: [
+          {
+            ...axis,
+            grid: { show: false },
+            values: (_, ticks) => ticks.map((t) => labels[t] ?? ''),
+            splits: () => weeks.map((_, i) => i),
+          },
+          { ...axis, size: 48 },
+          { ...axis, scale: 'onde', side: 1, size: 40, grid: { show: false }, stroke: COLOURS.onde },
+        ],
+        series: [
+          {},
+          { label: 'arrivati', stroke: COLOURS.arrivati, fill: COLOURS.arrivati, paths: bars, points: { show: false } },
+          { label: 'nel silenzio', stroke: COLOURS.nelSilenzio, fill: COLOURS.nelSilenzio, paths: bars, points: { show: false } },
+          { label: 'onde (scala a destra)', scale: 'onde', stroke: COLOURS.onde, width: 2, points: { show: true, size: 7, fill: COLOURS.onde } },
+        ],
+      },
+      data,
+      el,
+    );
+    const resize = () => plot.setSize({ width: width(), height: 240 });
+    window.addEventListener('resize', resize);
+    return () => {
+      window.removeEventListener('resize', resize);
+      plot.destroy();
+    };
+  }, [JSON.stringify(weeks)]);
+  return html`<figure class="grafico">
+    <figcaption class="etichetta">Le settimane che la scena ha visto</figcaption>
+    ${weeks.length <= 1
+      ? html`<p class="tenue piccola-nota">Dalla prossima settimana qui le vedrai una accanto all'altra.</p>`
+      : null}
+    <div ref=${box} class="grafico-area" role="img" aria-label=${weeks
+      .map((w) => `${w.settimana}: ${w.arrivati} arrivati, ${w.nelSilenzio} nel silenzio, ${w.onde} onde`)
+      .join('; ')}></div>
+  </figure>`;
+}
