@@ -79,15 +79,28 @@ window.__orlea = {
   focus: (flag) => scene.focus(flag),
   visible: (flag) => scene.visible(flag),
   probe: () => scene.probe(),
-  // A PNG data URL of what the window shows.
+  // A PNG data URL of what the window shows. The copy is drawn at rest: animations would start
+  // again in it from their first frame.
   async shot() {
     const { domToPng } = await import('./vendor/modern-screenshot.js');
-    return domToPng(document.body, {
-      width: window.innerWidth,
-      height: window.innerHeight,
-      backgroundColor: getComputedStyle(document.documentElement).getPropertyValue('--fondo').trim() || '#080d14',
-      scale: window.devicePixelRatio || 1,
-    });
+    const root = document.documentElement;
+    root.classList.add('foto');
+    // The copy takes attributes and text, not the values typed into fields.
+    for (const t of document.querySelectorAll('textarea')) t.textContent = t.value;
+    for (const i of document.querySelectorAll('input[type="text"]')) i.setAttribute('value', i.value);
+    try {
+      return await domToPng(document.body, {
+        width: window.innerWidth,
+        height: window.innerHeight,
+        backgroundColor: getComputedStyle(root).getPropertyValue('--fondo').trim() || '#080d14',
+        scale: window.devicePixelRatio || 1,
+        // The page uses the system's fonts: nothing to embed, and embedding needs an inline style sheet.
+        font: false,
+        style: { margin: '0' },
+      });
+    } finally {
+      root.classList.remove('foto');
+    }
   },
 };
 

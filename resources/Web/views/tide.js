@@ -1,6 +1,7 @@
 // The tide: who is waiting, waves first, with the actions on each row, the sources' problems and
 // the reading with the model.
 
+import { clock } from '../lib/format.js';
 import { groupRows, problemHelp, tideSummary } from '../lib/tide.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useState } from './ui.js';
 
@@ -12,7 +13,7 @@ export function Tide({ s, scene, rows }) {
       <div>
         <h1 id="titolo-marea" class="titolo-sezione">La marea</h1>
         <p class="sottotitolo" aria-live="polite">
-          ${p ? tideSummary(rows) : s.failed.zirta ? 'Non riesco a leggere la marea.' : html`<${Spinner} label="leggo i messaggi" />`}
+          ${p && rows.length === 0 && Number.isFinite(p.salvata) ? `Letta alle ${clock(p.salvata)}` : p ? tideSummary(rows) : s.failed.zirta ? 'Non riesco a leggere la marea.' : html`<${Spinner} label="leggo i messaggi" />`}
           ${p && !s.fresh && s.busy.zirta ? html` <span class="tenue">· aggiorno…</span>` : null}
         </p>
       </div>
