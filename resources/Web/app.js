@@ -104,6 +104,14 @@ window.__orlea = {
   },
 };
 
+// Escape closes what is open: the conversation, else the open star.
+addEventListener('keydown', (e) => {
+  if (e.key !== 'Escape' || e.defaultPrevented) return;
+  const s = scene.store.get();
+  if (s.selected) scene.close();
+  else if (s.expandedStar) scene.expandStar(s.expandedStar);
+});
+
 const root = document.getElementById('scena');
 root.textContent = '';
 root.className = '';

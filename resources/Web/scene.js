@@ -31,6 +31,7 @@ export function createScene(hash, fetchFn) {
     payloadAt: 0,
     fresh: false,
     left: new Set(),
+    arrived: new Set(),
     undo: null,
     selected: null,
     drafts: {},
@@ -85,6 +86,8 @@ export function createScene(hash, fetchFn) {
   function acceptPayload(payload, fresh) {
     const keys = new Set((payload.elenco || []).map((r) => r.key));
     store.set((s) => ({
+      // Rows that came with this scan arrive with a short motion; the first scan brings none.
+      arrived: s.payload ? new Set([...keys].filter((k) => !s.payload.elenco?.some((r) => r.key === k))) : new Set(),
       payload,
       payloadAt: Date.now(),
       now: Date.now(),
@@ -290,15 +293,22 @@ export function createScene(hash, fetchFn) {
     store.set((s) => ({ starNotes: { ...s.starNotes, [id]: { ok: r.ok, text } } }));
   }
 
+  // The star lists are changed from the stored settings: never from lists the page has not read.
+  async function currentSettings() {
+    return store.get().settings || (await loadSettings()).data;
+  }
+
   async function hideStar(id) {
-    const s = store.get();
-    const hidden = [...new Set([...(s.settings?.stelleNascoste || []), id])];
+    const settings = await currentSettings();
+    if (!settings) return;
+    const hidden = [...new Set([...(settings.stelleNascoste || []), id])];
     store.set((st) => ({ stars: (st.stars || []).filter((x) => x.id !== id), expandedStar: null }));
     await saveSettings({ stelleNascoste: hidden });
   }
 
   async function showService(id, on) {
-    const s = store.get().settings || {};
+    const s = await currentSettings();
+    if (!s) return;
     const hidden = (s.stelleNascoste || []).filter((x) => x !== id);
     const added = (s.stelleAggiunte || []).filter((x) => x !== id);
     const body = on

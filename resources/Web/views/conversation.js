@@ -17,8 +17,7 @@ export function Conversation({ r, s, scene }) {
   const result = s.sent[r.key];
   const canSend = r.canale !== 'Chiamate';
   const wave = typeof r.onda === 'string' && r.onda.trim() !== '';
-  return html`<section class="conversazione" aria-labelledby="titolo-conversazione"
-    onKeyDown=${(e) => e.key === 'Escape' && scene.close()}>
+  return html`<section class="conversazione" aria-labelledby="titolo-conversazione">
     <div class="conversazione-testa">
       <div>
         <h2 id="titolo-conversazione" class="conversazione-chi" tabindex="-1" ref=${heading}>${r.chi}</h2>

@@ -59,15 +59,6 @@ export function Sky({ s, scene }) {
         <h1 id="titolo-cielo" class="titolo-sezione">Il cielo</h1>
         <p class="sottotitolo">${skySummary(stars)}</p>
       </div>
-      <button
-        type="button"
-        class="piccolo"
-        disabled=${s.busy.stelle}
-        onClick=${() => scene.loadStars(true)}
-        title="Chiedi di nuovo a ogni servizio come sta"
-      >
-        ${s.busy.stelle ? html`<${Spinner} label="guardo" />` : 'guarda di nuovo'}
-      </button>
     </div>
     ${trouble.length
       ? html`<div class="stelle-guaste">
@@ -97,6 +88,15 @@ export function Sky({ s, scene }) {
         </div>`
       : null}
     <div class="cielo-piede">
+      <button
+        type="button"
+        class="piccolo"
+        disabled=${s.busy.stelle}
+        onClick=${() => scene.loadStars(true)}
+        title="Chiedi di nuovo a ogni servizio come sta"
+      >
+        ${s.busy.stelle ? html`<${Spinner} label="guardo" />` : 'guarda di nuovo'}
+      </button>
       <button type="button" class="piccolo" aria-expanded=${adding ? 'true' : 'false'}
         onClick=${() => {
           if (!adding) scene.loadCatalog();

@@ -56,7 +56,8 @@ function Row({ r, s, scene }) {
     setLeaving(true);
     setTimeout(() => scene.leave(r.key), calm() ? 0 : 200);
   };
-  return html`<li class=${`riga ${wave ? 'riga-onda' : ''} ${selected ? 'riga-scelta' : ''} ${leaving ? 'esce' : ''}`}>
+  const arrived = s.arrived.has(r.key) ? 'arriva' : '';
+  return html`<li class=${`riga ${wave ? 'riga-onda' : ''} ${selected ? 'riga-scelta' : ''} ${leaving ? 'esce' : ''} ${arrived}`}>
     <button
       type="button"
       class="riga-apri"
