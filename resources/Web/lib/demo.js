@@ -399,12 +399,16 @@ export function demoAnswer(world, route, params = {}) {
       return { errore: 'Nella demo non si installa nulla.' };
     case 'account': {
       const id = String(params.id || '');
+      const entry = w.catalog.find((s) => s.id === id && s.collegabile);
       if (params.azione === 'collega') {
         if (!String(params.token || '').trim()) return { errore: 'Incolla il token prima di collegare.' };
+        if (entry) entry.account = true;
         return { ok: true, stella: {} };
       }
-      if (params.azione === 'scollega') return { ok: true };
-      const entry = w.catalog.find((s) => s.id === id && s.collegabile);
+      if (params.azione === 'scollega') {
+        if (entry) entry.account = false;
+        return { ok: true };
+      }
       if (!entry) return { collegabile: false };
       return {
         id,
@@ -417,7 +421,9 @@ export function demoAnswer(world, route, params = {}) {
       };
     }
     case 'github-oauth':
-      return params.azione === 'attendi' ? { ok: true } : { codice: 'ORLA-2026', dove: 'https://github.com/login/device' };
+      if (params.azione !== 'attendi') return { codice: 'ORLA-2026', dove: 'https://github.com/login/device' };
+      w.catalog.find((s) => s.id === 'github').account = true;
+      return { ok: true };
     case 'apri':
     case 'accesso':
       return {};
@@ -432,7 +438,8 @@ export function demoFetch(world) {
     const u = new URL(url, 'http://demo.invalid');
     const params = Object.fromEntries(new URLSearchParams(init.body ? String(init.body) : u.search));
     const route = u.pathname.replace(/^\/api\//, '');
-    const slow = route === 'leggi' || route === 'mail' || params.force === '1' ? 1800 : 30;
+    const slow =
+      route === 'leggi' || route === 'mail' || params.force === '1' || params.azione === 'attendi' ? 2500 : 30;
     await new Promise((r) => setTimeout(r, slow));
     const body = demoAnswer(world, route, params);
     const status = body.error === 'non trovato' ? 404 : 200;
