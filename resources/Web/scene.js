@@ -549,6 +549,8 @@ export function createScene(hash, fetchFn) {
       fresh: s.fresh,
       busy: Object.keys(s.busy).filter((k) => s.busy[k]),
       errors: s.errors.map((e) => `${e.route}: ${e.text}`),
+      // Milliseconds from the page's start to the first tide drawn, null before it.
+      firstTide: globalThis.performance?.getEntriesByName('orlea-prima-marea')[0]?.startTime ?? null,
       errs: globalThis.__err || [],
     });
   }

@@ -5,9 +5,15 @@ import { clock } from '../lib/format.js';
 import { groupRows, problemHelp, tideSummary } from '../lib/tide.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useState } from './ui.js';
 
+// Marked once, when the first tide is on the page: the page's own measure of its first render.
+export const FIRST_TIDE_MARK = 'orlea-prima-marea';
+
 export function Tide({ s, scene, rows }) {
   const groups = groupRows(rows);
   const p = s.payload;
+  useEffect(() => {
+    if (p && performance.getEntriesByName(FIRST_TIDE_MARK).length === 0) performance.mark(FIRST_TIDE_MARK);
+  }, [p]);
   return html`<section class="marea" aria-labelledby="titolo-marea">
     <div class="colonna-testa">
       <div>
