@@ -223,8 +223,10 @@ export function createScene(hash, fetchFn) {
     if (typeof r.data.nota === 'string' && r.data.nota) {
       setSent(key, { kind: 'nota', text: `${where} ${r.data.nota}` });
     } else {
+      // Orlea counts the conversation as answered: it leaves the tide, and the line stays in view.
       setSent(key, { kind: 'ok', text: where });
-      store.set((s) => ({ left: new Set([...s.left, key]) }));
+      store.set((s) => ({ left: new Set([...s.left, key]), selected: null }));
+      notice(`Risposta a ${row.chi} inviata${r.data.dove ? ` con ${r.data.dove}` : ''}.`);
     }
   }
 
@@ -455,8 +457,9 @@ export function createScene(hash, fetchFn) {
         loadStars(true);
         return;
       }
-      if (!r.ok) {
-        store.set((s) => ({ device: { ...s.device, stato: 'errore', errore: r.error } }));
+      if (!r.ok || r.data.attesa !== true) {
+        const errore = r.error || 'GitHub non ha risposto: ricomincia.';
+        store.set((s) => ({ device: { ...s.device, stato: 'errore', errore } }));
         return;
       }
     }
@@ -472,7 +475,7 @@ export function createScene(hash, fetchFn) {
   function show(view) {
     store.set({ view, selected: view === 'scena' ? store.get().selected : null });
     if (view === 'settimana') loadWeek();
-    if (view === 'account' || view === 'cielo') loadCatalog();
+    if (view === 'account') loadCatalog();
     if (view === 'impostazioni') loadUpdate(false);
   }
 

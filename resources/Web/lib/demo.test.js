@@ -90,6 +90,7 @@ test('the demo scene plays every action without one call to Orlea', async () => 
     assert.match(scene.store.get().drafts[first], /più breve/);
     await scene.send(first);
     assert.equal(scene.store.get().sent[first].kind, 'ok');
+    assert.match(scene.store.get().notice.text, /inviata con/);
     assert.ok(!probe().rows.some((r) => r.key === first));
 
     await scene.saveSettings({ minuti: 90 });
