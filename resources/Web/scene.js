@@ -387,7 +387,13 @@ export function createScene(hash, fetchFn) {
     busy('settings', true);
     const r = await api('settings', { body: JSON.stringify(body) }, { post: true });
     busy('settings', false);
-    if (r.ok) store.set({ settings: r.data, refused: refusals(body, r.data) });
+    // A field's sentence lasts until that field is sent again.
+    if (r.ok) {
+      store.set((s) => ({
+        settings: r.data,
+        refused: [...s.refused.filter((x) => !(x.key in body)), ...refusals(body, r.data)],
+      }));
+    }
     return r;
   }
 
