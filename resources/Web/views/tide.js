@@ -57,13 +57,34 @@ function Row({ r, s, scene }) {
   const [leaving, setLeaving] = useState(false);
   const selected = s.selected === r.key;
   const wave = typeof r.onda === 'string' && r.onda.trim() !== '';
-  const leave = () => {
-    // The row slides away before it goes, so the eye sees which one left.
+  const leave = (e) => {
+    // The row slides away before it goes, so the eye sees which one left; the keyboard's focus
+    // moves to the row that takes its place.
+    const li = e.currentTarget.closest('li');
+    const next = li?.nextElementSibling || li?.previousElementSibling;
+    const hadFocus = li?.contains(document.activeElement);
     setLeaving(true);
-    setTimeout(() => scene.leave(r.key), calm() ? 0 : 200);
+    setTimeout(() => {
+      scene.leave(r.key);
+      if (hadFocus) {
+        requestAnimationFrame(() =>
+          (next?.querySelector('.riga-apri') || document.querySelector('.annulla button'))?.focus(),
+        );
+      }
+    }, calm() ? 0 : 200);
+  };
+  const keep = (e) => {
+    // Kept rows move to their own group: the focus follows the row.
+    const hadFocus = e.currentTarget.closest('li')?.contains(document.activeElement);
+    scene.keep(r.key, !r.tenuto);
+    if (hadFocus) {
+      requestAnimationFrame(() =>
+        document.querySelector(`li[data-key="${CSS.escape(r.key)}"] .azione`)?.focus(),
+      );
+    }
   };
   const arrived = s.arrived.has(r.key) ? 'arriva' : '';
-  return html`<li class=${`riga ${wave ? 'riga-onda' : ''} ${selected ? 'riga-scelta' : ''} ${leaving ? 'esce' : ''} ${arrived}`}>
+  return html`<li class=${`riga ${wave ? 'riga-onda' : ''} ${selected ? 'riga-scelta' : ''} ${leaving ? 'esce' : ''} ${arrived}`} data-key=${r.key}>
     <button
       type="button"
       class="riga-apri"
@@ -86,7 +107,7 @@ function Row({ r, s, scene }) {
         class=${`azione ${r.tenuto ? 'azione-attiva' : ''}`}
         aria-pressed=${r.tenuto ? 'true' : 'false'}
         title=${r.tenuto ? 'Molla: non tenerla più in cima' : 'Tieni in cima'}
-        onClick=${() => scene.keep(r.key, !r.tenuto)}
+        onClick=${keep}
       >
         <${Icon} name="pin" size=${15} /><span>${r.tenuto ? 'molla' : 'tieni'}</span>
       </button>
