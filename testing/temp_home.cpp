@@ -76,4 +76,6 @@ RunResult runProgram(const std::string& executable, const std::vector<std::strin
 
 std::filesystem::path fixturesDir() { return ZIRTA_FIXTURES_DIR; }
 
+std::string zirtaExe() { return ZIRTA_EXE; }
+
 }  // namespace zirta::testing

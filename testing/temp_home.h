@@ -38,4 +38,7 @@ RunResult runProgram(const std::string& executable, const std::vector<std::strin
 // The reference fixtures shipped beside the project.
 std::filesystem::path fixturesDir();
 
+// The `zirta` executable of this build.
+std::string zirtaExe();
+
 }  // namespace zirta::testing

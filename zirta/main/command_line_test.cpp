@@ -14,7 +14,7 @@ const std::string kWindowLine =
     "aspetta una risposta usa «zirta --elenco» (o «zirta --json»).\n";
 
 testing::RunResult zirta(const testing::TempHome& home, std::vector<std::string> args) {
-  return testing::runProgram(ZIRTA_EXE, args, home.path());
+  return testing::runProgram(testing::zirtaExe(), args, home.path());
 }
 
 TEST(CommandLine, JsonReportOfAnEmptyHomeHasItsFiveKeysSortedAndIndented) {

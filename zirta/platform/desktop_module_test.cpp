@@ -35,7 +35,7 @@ TEST(DesktopModule, AnythingElseThanTheModuleIsRefusedWithTheReason) {
 }
 
 TEST(DesktopModule, TheExecutableLinksNeitherGioNorCurl) {
-  ProcessResult ldd = runProcess("/usr/bin/ldd", {ZIRTA_EXE}, 30);
+  ProcessResult ldd = runProcess("/usr/bin/ldd", {testing::zirtaExe()}, 30);
   if (!ldd.started) GTEST_SKIP() << "ldd is not available";
   ASSERT_EQ(ldd.status, 0) << ldd.err;
   for (const char* library : {"libcurl", "libgio", "libgobject", "libglib"}) {

@@ -33,7 +33,7 @@ Settings onlyMessages() {
 // Runs the real executable on the home and gives its JSON report.
 json report(const FixtureHome& home, std::vector<std::string> args = {}) {
   args.insert(args.begin(), "--json");
-  auto run = testing::runProgram(ZIRTA_EXE, args, home.path());
+  auto run = testing::runProgram(testing::zirtaExe(), args, home.path());
   EXPECT_EQ(run.status, 0);
   return parseJSON(run.out).value_or(json());
 }

@@ -120,7 +120,7 @@ class TideCycle : public ::testing::Test {
   // Runs zirta at `when` (UTC) with `args`; `bus` empty means no session bus at all.
   testing::RunResult zirtaAt(const std::string& when, std::vector<std::string> args,
                              const std::string& bus = "") {
-    args.insert(args.begin(), {"-m", "-f", "@" + when, ZIRTA_EXE});
+    args.insert(args.begin(), {"-m", "-f", "@" + when, testing::zirtaExe()});
     auto env = environment_;
     env["DBUS_SESSION_BUS_ADDRESS"] = bus;
     return testing::runProgram(kFaketime, args, home_.path(), env);
