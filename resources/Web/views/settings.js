@@ -56,8 +56,8 @@ function Field({ f, value, save, setValue, refused, disabled }) {
   const described = refused.length ? `${id}-nota` : undefined;
   if (f.kind === 'bool') {
     return html`<div class="campo campo-riga">
-      <span id=${`${id}-nome`}>${f.label}</span>
-      <${Switch} checked=${value === true} label=${f.label} disabled=${disabled} onChange=${(v) => save(f.key, v)} />
+      <label for=${id}>${f.label}</label>
+      <${Switch} id=${id} checked=${value === true} label=${f.label} disabled=${disabled} onChange=${(v) => save(f.key, v)} />
       ${note}
     </div>`;
   }

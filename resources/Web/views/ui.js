@@ -68,8 +68,9 @@ export function Spinner({ label }) {
   return html`<span class="attesa" role="status"><span class="attesa-punti" aria-hidden="true"><i></i><i></i><i></i></span>${label ? html`<span>${label}</span>` : null}</span>`;
 }
 
-export function Switch({ checked, onChange, label, disabled }) {
+export function Switch({ checked, onChange, label, disabled, id }) {
   return html`<button
+    id=${id}
     type="button"
     role="switch"
     class="interruttore"
