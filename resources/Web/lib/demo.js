@@ -85,7 +85,7 @@ function debts() {
       key: 'grp:cena',
       canale: 'Gruppo',
       chi: 'Cena di classe · Sara',
-      testo: 'Allora chi c’è venerdì 19? Serve il numero per prenotare 🍕',
+      testo: 'Allora chi c’è venerdì 19? Serve il numero per prenotare la pizzeria.',
       ore: 20,
       domanda: true,
       nonLetti: 14,
