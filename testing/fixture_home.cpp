@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <plist/plist.h>
 #include <sys/stat.h>
+#include <unicode/unistr.h>
 
 #include <cctype>
 #include <cmath>
@@ -553,6 +554,43 @@ std::string FixtureHome::keyedArchiveBody(const std::string& text) {
   std::string out(bytes, length);
   plist_to_bin_free(bytes);
   plist_free(archive);
+  return out;
+}
+
+namespace {
+
+// A typed-stream number: one signed byte unless it would read as a tag byte (0x81 to 0x91), else
+// a 16- or 32-bit little-endian value behind its tag.
+std::string streamNumber(int64_t n) {
+  auto little = [](uint8_t tag, int64_t value, int size) {
+    std::string out(1, static_cast<char>(tag));
+    for (int i = 0; i < size; ++i) out += static_cast<char>((value >> (8 * i)) & 0xFF);
+    return out;
+  };
+  if (n >= -110 && n <= 127) return std::string(1, static_cast<char>(n));
+  if (n >= -32768 && n <= 32767) return little(0x81, n, 2);
+  return little(0x82, n, 4);
+}
+
+}  // namespace
+
+std::string FixtureHome::typedStreamBody(const std::string& text) {
+  using namespace std::string_literals;
+  const int32_t utf16Units = icu::UnicodeString::fromUTF8(text).length();
+  // Version 4, "streamtyped" (little-endian numbers), system version 1000.
+  std::string out = "\x04\x0bstreamtyped\x81\xe8\x03"s;
+  // The type "@" (string 0); the root object (object 0) of the new class NSAttributedString
+  // (object 1, version 0), whose superclass is the new class NSObject (object 2) with none.
+  out += "\x84\x01@\x84\x84\x84\x12NSAttributedString\x00\x84\x84\x08NSObject\x00\x85"s;
+  // Its first value, an object ("@", string 0): a new NSString (object 3, class object 4,
+  // version 1, superclass NSObject) whose counted bytes ("+") are the text.
+  out += "\x92\x84\x84\x84\x08NSString\x01\x94\x84\x01+"s;
+  out += streamNumber(static_cast<int64_t>(text.size())) + text + "\x86";
+  // One attribute run ("iI": one run of the whole text in UTF-16 units) and its attributes, an
+  // empty NSDictionary (object 5, class object 6) holding no entries ("i" 0).
+  out += "\x84\x02iI"s + streamNumber(1) + streamNumber(utf16Units);
+  out += "\x92\x84\x84\x84\x0cNSDictionary\x00\x94\x84\x01i\x00\x86"s;
+  out += "\x86";
   return out;
 }
 

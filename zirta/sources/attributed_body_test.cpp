@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "testing/fixture_home.h"
 #include "testing/temp_home.h"
 
 namespace zirta {
@@ -28,9 +29,14 @@ struct Blob {
   bool damaged;  // only a prefix of the text is known
 };
 
+// The reference archives, written by the system itself. They live beside the repository, not in
+// it: a clone without them skips the tests that need them.
+fs::path blobsDir() { return testing::fixturesDir() / "blobs"; }
+
 // Every archived body of the reference fixtures that comes with its expected text.
 std::vector<Blob> fixtureBlobs() {
   std::vector<Blob> blobs;
+  if (!fs::is_directory(blobsDir())) return blobs;
   for (const auto& entry : fs::directory_iterator(testing::fixturesDir() / "blobs")) {
     fs::path text = entry.path();
     text.replace_extension(".txt");
@@ -104,6 +110,7 @@ std::string keyedArchive(std::initializer_list<plist_t> objects, bool xml = fals
 }
 
 TEST(AttributedBody, DecodesEveryFixtureToItsText) {
+  if (!fs::is_directory(blobsDir())) GTEST_SKIP() << "no reference archives in " << blobsDir();
   std::vector<Blob> blobs = fixtureBlobs();
   ASSERT_FALSE(blobs.empty());
   for (const Blob& blob : blobs) {
@@ -121,6 +128,7 @@ TEST(AttributedBody, DecodesEveryFixtureToItsText) {
 }
 
 TEST(AttributedBody, NeverMisreadsTruncatedArchives) {
+  if (!fs::is_directory(blobsDir())) GTEST_SKIP() << "no reference archives in " << blobsDir();
   for (const Blob& blob : fixtureBlobs()) {
     SCOPED_TRACE(blob.name);
     for (size_t n = 0; n < blob.bytes.size(); ++n) {
@@ -128,6 +136,30 @@ TEST(AttributedBody, NeverMisreadsTruncatedArchives) {
       // A cut after the string still gives the whole text; a cut before gives nothing.
       if (text && !blob.damaged) {
         EXPECT_EQ(*text, blob.text) << "length " << n;
+      }
+    }
+  }
+}
+
+// The archives the fixture builder writes, in both forms: the decoders stay covered on a clone
+// without the reference archives, including the longer forms of the byte count.
+TEST(AttributedBody, DecodesTheArchivesTheFixtureBuilderWrites) {
+  const std::string texts[] = {"Ci vediamo alle 9?", "Perché 🙂 «così»", "riga uno\nriga due",
+                               std::string(200, 'a'), std::string(40000, 'b')};
+  for (const std::string& text : texts) {
+    const std::pair<const char*, std::string> bodies[] = {
+        {"keyed archive", testing::FixtureHome::keyedArchiveBody(text)},
+        {"typed stream", testing::FixtureHome::typedStreamBody(text)}};
+    for (const auto& [form, body] : bodies) {
+      SCOPED_TRACE(std::string(form) + ", " + std::to_string(text.size()) + " bytes");
+      EXPECT_EQ(decodeAttributed(body), text);
+      // A cut gives nothing, or the whole text once the cut falls after it; never a part.
+      const size_t step = body.size() > 1000 ? body.size() / 97 : 1;
+      for (size_t n = 0; n < body.size(); n += step) {
+        std::optional<std::string> cut = decodeAttributed(std::string_view(body).substr(0, n));
+        if (cut) {
+          EXPECT_EQ(*cut, text) << "length " << n;
+        }
       }
     }
   }
