@@ -13,10 +13,6 @@
 
 namespace zirta {
 
-// Engine names; they also prefix the keys of the failed readings.
-inline constexpr const char* kEngineApple = "apple";
-inline constexpr const char* kEngineClaude = "claude";
-
 // Seconds one Claude Code run may take unless the caller says otherwise.
 inline constexpr double kClaudeTimeout = 90;
 

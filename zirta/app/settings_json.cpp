@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "zirta/agent/engines.h"
@@ -19,49 +21,20 @@ namespace {
 
 using nlohmann::json;
 
-// Bounds of what the scene may store.
-constexpr int kMinutesPerLow = 1;
-constexpr int kMinutesPerHigh = 30;
-constexpr size_t kSeenVersionLimit = 20;
-constexpr size_t kAgentStyleLimit = 2000;
-constexpr size_t kSignatureLimit = 500;
-
 const json* member(const json& object, const char* key) {
   auto it = object.find(key);
   return it == object.end() ? nullptr : &*it;
 }
 
-void takeBool(const json& object, const char* key, bool& field) {
-  if (const json* value = member(object, key); value && value->is_boolean()) {
-    field = value->get<bool>();
-  }
-}
-
-void takeTime(const json& object, const char* key, int& field) {
-  const json* value = member(object, key);
-  if (value == nullptr || !value->is_string()) return;
-  if (auto minutes = timeTextMinutes(value->get_ref<const std::string&>())) field = *minutes;
-}
-
-std::optional<std::vector<std::string>> texts(const json& object, const char* key) {
-  const json* value = member(object, key);
-  if (value == nullptr || !value->is_array()) return std::nullopt;
+// A list of texts; nothing when `value` is not an array of strings.
+std::optional<std::vector<std::string>> texts(const json& value) {
+  if (!value.is_array()) return std::nullopt;
   std::vector<std::string> list;
-  for (const json& entry : *value) {
+  for (const json& entry : value) {
     if (!entry.is_string()) return std::nullopt;
     list.push_back(entry.get<std::string>());
   }
   return list;
-}
-
-void takeTexts(const json& object, const char* key, std::vector<std::string>& field) {
-  if (auto list = texts(object, key)) field = std::move(*list);
-}
-
-void takeCutText(const json& object, const char* key, size_t limit, std::string& field) {
-  if (const json* value = member(object, key); value && value->is_string()) {
-    field = firstGraphemes(value->get_ref<const std::string&>(), limit);
-  }
 }
 
 // A JSON integer, or a floating-point number with no fraction; booleans are not numbers here.
@@ -101,6 +74,61 @@ std::optional<int> unsignedNumber(std::string_view piece) {
   return value;
 }
 
+// Takes one value the scene sent for `row` into `field` when it has the row's type and form.
+void take(const SettingRow&, const json& value, bool& field) {
+  if (value.is_boolean()) field = value.get<bool>();
+}
+
+void take(const SettingRow& row, const json& value, int& field) {
+  if (row.form == SceneForm::kTimeOfDay) {
+    if (!value.is_string()) return;
+    if (auto minutes = timeTextMinutes(value.get_ref<const std::string&>())) field = *minutes;
+    return;
+  }
+  std::optional<double> n = wholeNumber(value);
+  if (!n) return;
+  if (row.high > row.low) {
+    *n = std::clamp(*n, static_cast<double>(row.low), static_cast<double>(row.high));
+  } else {
+    *n = std::clamp(*n, static_cast<double>(std::numeric_limits<int>::min()),
+                    static_cast<double>(std::numeric_limits<int>::max()));
+  }
+  field = static_cast<int>(*n);
+}
+
+void take(const SettingRow&, const json& value, double& field) {
+  if (value.is_number()) field = value.get<double>();
+}
+
+void take(const SettingRow& row, const json& value, std::string& field) {
+  if (!value.is_string()) return;
+  const std::string& text = value.get_ref<const std::string&>();
+  if (!row.choices.empty() &&
+      std::find(row.choices.begin(), row.choices.end(), text) == row.choices.end()) {
+    return;
+  }
+  field = row.limit > 0 ? firstGraphemes(text, row.limit) : text;
+}
+
+void take(const SettingRow& row, const json& value, std::vector<std::string>& field) {
+  std::optional<std::vector<std::string>> list = texts(value);
+  if (!list) return;
+  if (row.form == SceneForm::kTrimmedTexts) {
+    std::vector<std::string> kept;
+    for (const std::string& entry : *list) {
+      std::string trimmed = trimHorizontalSpace(entry);
+      if (!trimmed.empty()) kept.push_back(std::move(trimmed));
+    }
+    list = std::move(kept);
+  }
+  field = std::move(*list);
+}
+
+void take(const SettingRow&, const json& value, AlertTarget& field) {
+  if (!value.is_string()) return;
+  if (auto target = alertTargetFrom(value.get_ref<const std::string&>())) field = *target;
+}
+
 }  // namespace
 
 std::optional<int> timeTextMinutes(std::string_view text) {
@@ -124,75 +152,43 @@ SettingsFacts settingsFacts(const platform::Preferences& store, const std::files
 }
 
 json settingsJSON(const Settings& s, const SettingsFacts& facts) {
-  return {
-      {"sera", s.eveningOn},
-      {"oraSera", hm(s.evening)},
-      {"mattino", s.morningOn},
-      {"oraMattino", hm(s.morning)},
-      {"whatsapp", s.whatsapp},
-      {"gruppi", s.groups},
-      {"email", s.mail},
-      {"messaggi", s.messages},
-      {"stelleNascoste", s.hiddenStars},
-      {"stelleAggiunte", s.extraStars},
-      {"avvisi", alertTargetValue(s.alerts)},
-      {"benvenuto", s.onboarded},
+  json object = {
       {"versione", facts.version},
-      {"vista", s.seenVersion},
-      {"vip", s.vip},
-      {"chiamate", s.calls},
-      {"silenzio", s.silence},
-      {"silenzioFeriali", s.silenceWeekdays},
-      {"minuti", s.minutesPer},
-      {"stile", s.agentStyle},
-      {"firma", s.signature},
-      {"motore", s.agentEngine},
       {"apple", facts.apple},
       {"claudeCode", facts.claudeCode},
   };
+  for (const SettingRow& row : kSettingRows) {
+    if (row.scene == nullptr) continue;
+    std::visit(
+        [&](auto member) {
+          const auto& field = s.*member;
+          using Field = std::remove_cvref_t<decltype(field)>;
+          if constexpr (std::is_same_v<Field, AlertTarget>) {
+            object[row.scene] = alertTargetValue(field);
+          } else if constexpr (std::is_same_v<Field, int>) {
+            if (row.form == SceneForm::kTimeOfDay) {
+              object[row.scene] = hm(field);
+            } else {
+              object[row.scene] = field;
+            }
+          } else {
+            object[row.scene] = field;
+          }
+        },
+        row.field);
+  }
+  return object;
 }
 
 json settingsJSON(const Settings& settings) { return settingsJSON(settings, settingsFacts()); }
 
 void applySettingsJSON(Settings& s, const json& object) {
   if (!object.is_object()) return;
-  takeBool(object, "sera", s.eveningOn);
-  takeTime(object, "oraSera", s.evening);
-  takeBool(object, "mattino", s.morningOn);
-  takeTime(object, "oraMattino", s.morning);
-  takeBool(object, "whatsapp", s.whatsapp);
-  takeBool(object, "gruppi", s.groups);
-  takeBool(object, "email", s.mail);
-  takeBool(object, "messaggi", s.messages);
-  takeTexts(object, "stelleNascoste", s.hiddenStars);
-  takeTexts(object, "stelleAggiunte", s.extraStars);
-  takeBool(object, "benvenuto", s.onboarded);
-  takeCutText(object, "vista", kSeenVersionLimit, s.seenVersion);
-  if (auto list = texts(object, "vip")) {
-    std::vector<std::string> vip;
-    for (const std::string& entry : *list) {
-      std::string trimmed = trimHorizontalSpace(entry);
-      if (!trimmed.empty()) vip.push_back(std::move(trimmed));
-    }
-    s.vip = std::move(vip);
-  }
-  takeBool(object, "chiamate", s.calls);
-  takeBool(object, "silenzio", s.silence);
-  takeBool(object, "silenzioFeriali", s.silenceWeekdays);
-  if (const json* value = member(object, "minuti")) {
-    if (auto n = wholeNumber(*value)) {
-      s.minutesPer = static_cast<int>(std::clamp(*n, static_cast<double>(kMinutesPerLow),
-                                                 static_cast<double>(kMinutesPerHigh)));
-    }
-  }
-  takeCutText(object, "stile", kAgentStyleLimit, s.agentStyle);
-  takeCutText(object, "firma", kSignatureLimit, s.signature);
-  if (const json* value = member(object, "motore"); value && value->is_string()) {
-    const std::string& engine = value->get_ref<const std::string&>();
-    if (engine == kEngineApple || engine == kEngineClaude) s.agentEngine = engine;
-  }
-  if (const json* value = member(object, "avvisi"); value && value->is_string()) {
-    if (auto target = alertTargetFrom(value->get_ref<const std::string&>())) s.alerts = *target;
+  for (const SettingRow& row : kSettingRows) {
+    if (row.scene == nullptr) continue;
+    const json* value = member(object, row.scene);
+    if (value == nullptr) continue;
+    std::visit([&](auto field) { take(row, *value, s.*field); }, row.field);
   }
 }
 

@@ -27,20 +27,21 @@ struct SettingsFacts {
 SettingsFacts settingsFacts(const platform::Preferences& store = platform::Preferences::standard(),
                             const std::filesystem::path& home = platform::home());
 
-// The 24-key object: the 21 settings the scene may change ("sera", "oraSera", "mattino",
-// "oraMattino", "whatsapp", "gruppi", "email", "messaggi", "stelleNascoste", "stelleAggiunte",
-// "avvisi", "benvenuto", "vista", "vip", "chiamate", "silenzio", "silenzioFeriali", "minuti",
-// "stile", "firma", "motore") and the facts "versione", "apple" and "claudeCode".
+// The scene's object: each setting of kSettingRows that has a scene key, in its scene form
+// (times of day as "HH:MM", the alert target and the engine as their texts), and the facts
+// "versione", "apple" and "claudeCode".
 nlohmann::json settingsJSON(const Settings& settings, const SettingsFacts& facts);
 // The same with the facts asked now.
 nlohmann::json settingsJSON(const Settings& settings);
 
-// Changes the fields for the keys `object` holds. A missing key, a value of the wrong JSON type
-// or a value outside the accepted ones leaves its field as it was; unknown keys and anything
-// that is not an object are ignored. Times of day must read "H:M" (hour 0–23, minute 0–59),
-// "minuti" is bounded to 1–30, "vista", "stile" and "firma" are cut to 20, 2000 and 500
-// user-perceived characters, "vip" entries are trimmed of spaces and tabs and dropped when empty,
-// "avvisi" takes "auto", "trelvo" or "mac" and "motore" "apple" or "claude". Never fails.
+// Changes the fields for the scene keys `object` holds, each checked as its row of kSettingRows
+// says. A missing key, a value of the wrong JSON type or a value outside the accepted ones
+// leaves its field as it was; unknown keys and anything that is not an object are ignored.
+// Times of day must read "H:M" (hour 0–23, minute 0–59); whole numbers are bounded to the row's
+// bounds ("minuti": 1–30); texts are cut to the row's limit in user-perceived characters ("vista",
+// "stile", "firma": 20, 2000, 500) or must be one of its choices ("motore": "apple", "claude");
+// "vip" entries are trimmed of spaces and tabs and dropped when empty; "avvisi" takes "auto",
+// "trelvo" or "mac". Never fails.
 void applySettingsJSON(Settings& settings, const nlohmann::json& object);
 
 // A time-of-day text as minutes after midnight: two pieces between colons (empty pieces

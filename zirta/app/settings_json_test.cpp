@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+#include <variant>
+
 namespace zirta {
 namespace {
 
@@ -170,6 +173,38 @@ TEST(SettingsJSON, LeavesFieldsAloneForValuesItDoesNotAccept) {
     Settings s = original;
     applySettingsJSON(s, object);
     EXPECT_EQ(s, original);
+  }
+}
+
+// Every row the scene sees comes back from the scene's object unchanged, whatever its form.
+TEST(SettingsJSON, EachRowComesBackFromTheScene) {
+  for (const SettingRow& row : kSettingRows) {
+    if (row.scene == nullptr) continue;
+    SCOPED_TRACE(row.scene);
+    Settings sent;
+    std::visit(
+        [&](auto member) {
+          auto& field = sent.*member;
+          using Field = std::remove_reference_t<decltype(field)>;
+          if constexpr (std::is_same_v<Field, bool>) {
+            field = !field;
+          } else if constexpr (std::is_same_v<Field, int>) {
+            field = row.high > row.low ? row.high - 1 : 601;
+          } else if constexpr (std::is_same_v<Field, double>) {
+            field = 2.5;
+          } else if constexpr (std::is_same_v<Field, std::string>) {
+            field = row.choices.empty() ? "«altro»" : std::string(row.choices.back());
+          } else if constexpr (std::is_same_v<Field, std::vector<std::string>>) {
+            field = {"uno", "due"};
+          } else {
+            field = AlertTarget::kTrelvo;
+          }
+        },
+        row.field);
+    ASSERT_NE(sent, Settings());
+    Settings taken;
+    applySettingsJSON(taken, settingsJSON(sent, kFacts));
+    EXPECT_EQ(taken, sent);
   }
 }
 

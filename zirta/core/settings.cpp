@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace zirta {
 
@@ -9,18 +10,24 @@ using nlohmann::json;
 
 std::string_view alertTargetValue(AlertTarget target) {
   switch (target) {
-    case AlertTarget::kTrelvo: return "trelvo";
-    case AlertTarget::kMac: return "mac";
-    case AlertTarget::kAuto: break;
+    case AlertTarget::kTrelvo:
+      return "trelvo";
+    case AlertTarget::kMac:
+      return "mac";
+    case AlertTarget::kAuto:
+      break;
   }
   return "auto";
 }
 
 std::string_view alertTargetLabel(AlertTarget target) {
   switch (target) {
-    case AlertTarget::kTrelvo: return "Solo Trelvo";
-    case AlertTarget::kMac: return "Solo notifiche del Mac";
-    case AlertTarget::kAuto: break;
+    case AlertTarget::kTrelvo:
+      return "Solo Trelvo";
+    case AlertTarget::kMac:
+      return "Solo notifiche del Mac";
+    case AlertTarget::kAuto:
+      break;
   }
   return "Trelvo se è aperta, altrimenti il Mac";
 }
@@ -88,75 +95,52 @@ std::string readText(const json& v, const std::string& fallback) {
 }  // namespace
 
 Settings Settings::current(const platform::Preferences& store) {
-  json all = store.all();
+  const json all = store.all();
   Settings s;
-  auto has = [&](const char* key) { return all.contains(key); };
-  auto boolean = [&](const char* key, bool& field) {
-    if (has(key)) field = readBool(all[key], field);
-  };
-  auto integer = [&](const char* key, int& field) {
-    if (has(key)) field = readInt(all[key]);
-  };
-  auto text = [&](const char* key, std::string& field) {
-    if (has(key)) field = readText(all[key], field);
-  };
-  auto list = [&](const char* key, std::vector<std::string>& field) {
-    if (has(key)) field = readList(all[key]);
-  };
-  boolean("eveningOn", s.eveningOn);
-  integer("evening", s.evening);
-  boolean("morningOn", s.morningOn);
-  integer("morning", s.morning);
-  if (has("minHours")) s.minHours = readDouble(all["minHours"]);
-  boolean("whatsapp", s.whatsapp);
-  boolean("groups", s.groups);
-  boolean("mail", s.mail);
-  boolean("messages", s.messages);
-  if (has("alerts") && all["alerts"].is_string()) {
-    s.alerts = alertTargetFrom(all["alerts"].get<std::string>()).value_or(AlertTarget::kAuto);
+  for (const SettingRow& row : kSettingRows) {
+    auto it = all.find(row.stored);
+    if (it == all.end()) continue;
+    const json& v = *it;
+    std::visit(
+        [&](auto member) {
+          auto& field = s.*member;
+          using Field = std::remove_reference_t<decltype(field)>;
+          if constexpr (std::is_same_v<Field, bool>) {
+            field = readBool(v, field);
+          } else if constexpr (std::is_same_v<Field, int>) {
+            field = readInt(v);
+          } else if constexpr (std::is_same_v<Field, double>) {
+            field = readDouble(v);
+          } else if constexpr (std::is_same_v<Field, std::string>) {
+            field = readText(v, field);
+          } else if constexpr (std::is_same_v<Field, std::vector<std::string>>) {
+            field = readList(v);
+          } else if constexpr (std::is_same_v<Field, AlertTarget>) {
+            if (v.is_string())
+              field = alertTargetFrom(v.get<std::string>()).value_or(AlertTarget::kAuto);
+          }
+        },
+        row.field);
   }
-  list("hiddenStars", s.hiddenStars);
-  list("extraStars", s.extraStars);
-  boolean("onboarded", s.onboarded);
-  text("seenVersion", s.seenVersion);
-  list("vip", s.vip);
-  boolean("calls", s.calls);
-  boolean("silence", s.silence);
-  boolean("silenceWeekdays", s.silenceWeekdays);
-  integer("minutesPer", s.minutesPer);
-  text("agentStyle", s.agentStyle);
-  text("signature", s.signature);
-  text("agentEngine", s.agentEngine);
   return s;
 }
 
 Settings Settings::current() { return current(platform::Preferences::standard()); }
 
 bool Settings::save(const platform::Preferences& store) const {
-  json values = {
-      {"eveningOn", eveningOn},
-      {"evening", evening},
-      {"morningOn", morningOn},
-      {"morning", morning},
-      {"minHours", minHours},
-      {"whatsapp", whatsapp},
-      {"groups", groups},
-      {"mail", mail},
-      {"messages", messages},
-      {"alerts", std::string(alertTargetValue(alerts))},
-      {"hiddenStars", hiddenStars},
-      {"extraStars", extraStars},
-      {"onboarded", onboarded},
-      {"seenVersion", seenVersion},
-      {"vip", vip},
-      {"calls", calls},
-      {"silence", silence},
-      {"silenceWeekdays", silenceWeekdays},
-      {"minutesPer", minutesPer},
-      {"agentStyle", agentStyle},
-      {"signature", signature},
-      {"agentEngine", agentEngine},
-  };
+  json values = json::object();
+  for (const SettingRow& row : kSettingRows) {
+    std::visit(
+        [&](auto member) {
+          const auto& field = this->*member;
+          if constexpr (std::is_same_v<std::remove_cvref_t<decltype(field)>, AlertTarget>) {
+            values[row.stored] = std::string(alertTargetValue(field));
+          } else {
+            values[row.stored] = field;
+          }
+        },
+        row.field);
+  }
   return store.update(values);
 }
 

@@ -1,10 +1,15 @@
 // The user's configuration, read whole from the preference store each time it is needed and
-// written back whole. A plain value; thread-compatible.
+// written back whole. A plain value; thread-compatible. Every setting is one row of
+// kSettingRows: its field, its stored key, its key and form in the scene, and the bounds the
+// scene's values are held to. Reading, writing and the scene's JSON form all walk that table.
 #pragma once
 
+#include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "zirta/platform/preferences.h"
@@ -19,6 +24,10 @@ std::string_view alertTargetValue(AlertTarget target);
 std::string_view alertTargetLabel(AlertTarget target);
 // The case whose textual value is exactly `value`; nothing for any other text.
 std::optional<AlertTarget> alertTargetFrom(std::string_view value);
+
+// Engine names; they also prefix the keys of the failed readings.
+inline constexpr const char* kEngineApple = "apple";
+inline constexpr const char* kEngineClaude = "claude";
 
 struct Settings {
   bool eveningOn = true;
@@ -42,18 +51,82 @@ struct Settings {
   int minutesPer = 3;
   std::string agentStyle;
   std::string signature;
-  std::string agentEngine = "apple";
+  std::string agentEngine = kEngineApple;
 
-  // Reads every field from `store`: absent keys take their defaults; nothing is clamped.
+  // Reads every setting from `store`: absent keys take their defaults; nothing is clamped.
   static Settings current(const platform::Preferences& store);
   // The settings of the user's own store.
   static Settings current();
 
-  // Writes all 22 fields in one write. False when the store cannot be written.
+  // Writes every setting in one write. False when the store cannot be written.
   bool save(const platform::Preferences& store) const;
   bool save() const;
 
   bool operator==(const Settings&) const = default;
+};
+
+// The field a row names, by its type.
+using SettingField =
+    std::variant<bool Settings::*, int Settings::*, double Settings::*, std::string Settings::*,
+                 std::vector<std::string> Settings::*, AlertTarget Settings::*>;
+
+// How the scene shows a setting and what it may send back.
+enum class SceneForm {
+  kPlain,         // as stored; a number is whole and bounded, a text cut, a choice one of a few
+  kTimeOfDay,     // minutes after midnight as "HH:MM", taken back as "H:M"
+  kTrimmedTexts,  // a list whose entries are trimmed of horizontal space, empty ones dropped
+};
+
+inline constexpr std::string_view kEngineChoices[] = {kEngineApple, kEngineClaude};
+
+struct SettingRow {
+  const char* stored;  // key in the preference store
+  const char* scene;   // key in the scene's JSON; nullptr when the scene never sees it
+  SettingField field;
+  SceneForm form = SceneForm::kPlain;
+  int low = 0;  // bounds of a whole number from the scene, when high > low
+  int high = 0;
+  size_t limit = 0;  // the most user-perceived characters of a text from the scene; 0: any
+  std::span<const std::string_view> choices = {};  // the only texts accepted; empty: any
+};
+
+// Every setting, one row each.
+inline constexpr SettingRow kSettingRows[] = {
+    {.stored = "eveningOn", .scene = "sera", .field = &Settings::eveningOn},
+    {.stored = "evening",
+     .scene = "oraSera",
+     .field = &Settings::evening,
+     .form = SceneForm::kTimeOfDay},
+    {.stored = "morningOn", .scene = "mattino", .field = &Settings::morningOn},
+    {.stored = "morning",
+     .scene = "oraMattino",
+     .field = &Settings::morning,
+     .form = SceneForm::kTimeOfDay},
+    {.stored = "minHours", .scene = nullptr, .field = &Settings::minHours},
+    {.stored = "whatsapp", .scene = "whatsapp", .field = &Settings::whatsapp},
+    {.stored = "groups", .scene = "gruppi", .field = &Settings::groups},
+    {.stored = "mail", .scene = "email", .field = &Settings::mail},
+    {.stored = "messages", .scene = "messaggi", .field = &Settings::messages},
+    {.stored = "alerts", .scene = "avvisi", .field = &Settings::alerts},
+    {.stored = "hiddenStars", .scene = "stelleNascoste", .field = &Settings::hiddenStars},
+    {.stored = "extraStars", .scene = "stelleAggiunte", .field = &Settings::extraStars},
+    {.stored = "onboarded", .scene = "benvenuto", .field = &Settings::onboarded},
+    {.stored = "seenVersion", .scene = "vista", .field = &Settings::seenVersion, .limit = 20},
+    {.stored = "vip", .scene = "vip", .field = &Settings::vip, .form = SceneForm::kTrimmedTexts},
+    {.stored = "calls", .scene = "chiamate", .field = &Settings::calls},
+    {.stored = "silence", .scene = "silenzio", .field = &Settings::silence},
+    {.stored = "silenceWeekdays", .scene = "silenzioFeriali", .field = &Settings::silenceWeekdays},
+    {.stored = "minutesPer",
+     .scene = "minuti",
+     .field = &Settings::minutesPer,
+     .low = 1,
+     .high = 30},
+    {.stored = "agentStyle", .scene = "stile", .field = &Settings::agentStyle, .limit = 2000},
+    {.stored = "signature", .scene = "firma", .field = &Settings::signature, .limit = 500},
+    {.stored = "agentEngine",
+     .scene = "motore",
+     .field = &Settings::agentEngine,
+     .choices = kEngineChoices},
 };
 
 }  // namespace zirta

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <type_traits>
+#include <variant>
+
 #include "testing/temp_home.h"
 
 namespace zirta {
@@ -77,6 +81,46 @@ TEST(Settings, SavedSettingsReadBackEqualAndKeepListOrder) {
   ASSERT_TRUE(s.save(store));
   EXPECT_EQ(Settings::current(store), s);
   EXPECT_EQ(store.all().size(), 23u);  // the 22 fields beside the key that was there
+}
+
+// A copy of `base` whose field of `row` holds a value other than its default.
+Settings withOtherValue(const SettingRow& row, Settings base = Settings()) {
+  std::visit(
+      [&](auto member) {
+        auto& field = base.*member;
+        using Field = std::remove_reference_t<decltype(field)>;
+        if constexpr (std::is_same_v<Field, bool>) {
+          field = !field;
+        } else if constexpr (std::is_same_v<Field, int> || std::is_same_v<Field, double>) {
+          field += 7;
+        } else if constexpr (std::is_same_v<Field, std::string>) {
+          field += "«altro»";
+        } else if constexpr (std::is_same_v<Field, std::vector<std::string>>) {
+          field = {"uno", "due"};
+        } else {
+          field = AlertTarget::kMac;
+        }
+      },
+      row.field);
+  return base;
+}
+
+TEST(Settings, EachRowIsStoredUnderItsOwnKeyAndReadBack) {
+  std::set<std::string> stored, scene;
+  for (const SettingRow& row : kSettingRows) {
+    SCOPED_TRACE(row.stored);
+    EXPECT_TRUE(stored.insert(row.stored).second) << "stored key used twice";
+    if (row.scene) EXPECT_TRUE(scene.insert(row.scene).second) << "scene key used twice";
+    testing::TempHome home;
+    platform::Preferences store(home.path());
+    const Settings changed = withOtherValue(row);
+    ASSERT_NE(changed, Settings());
+    ASSERT_TRUE(Settings().save(store));
+    const std::optional<json> before = store.get(row.stored);
+    ASSERT_TRUE(changed.save(store));
+    EXPECT_NE(store.get(row.stored), before) << "the value lands under another key";
+    EXPECT_EQ(Settings::current(store), changed);
+  }
 }
 
 }  // namespace
