@@ -23,11 +23,6 @@ namespace zirta {
 
 namespace {
 
-// The options that select the command-line behaviour; anything else starts the window.
-constexpr std::string_view kCommandLineOptions[] = {"--orlea",     "--notifica", "--json",
-                                                    "--schema",    "--elenco",   "--stelle",
-                                                    "--settimana", "--leggi",    "--fonti"};
-
 constexpr const char* kWindowNotBuilt =
     "La finestra di Orlea Zirta non è ancora disponibile in questa versione: per vedere chi "
     "aspetta una risposta usa «zirta --elenco» (o «zirta --json»).";
@@ -71,6 +66,40 @@ int runMainPath(const std::vector<std::string>& args) {
   notificationStep(result, settings, tide);
   return 0;
 }
+
+int schemaCommand(const std::vector<std::string>&) {
+  ScanContext context;
+  printSchema(std::cout, context);
+  return 0;
+}
+
+int sourcesCommand(const std::vector<std::string>&) {
+  ScanContext context;
+  printSources(std::cout, context, mailRunning());
+  return 0;
+}
+
+int weekReport(const std::vector<std::string>&) { return weekCommand(std::cout); }
+
+int readingReport(const std::vector<std::string>&) { return readCommand(std::cout); }
+
+// The watched services are not read yet: the option is recognised and prints nothing.
+int starsCommand(const std::vector<std::string>&) { return 0; }
+
+// One option of the command line and what it runs, given the whole argument list.
+struct Command {
+  std::string_view option;
+  int (*run)(const std::vector<std::string>& args);
+};
+
+// Every option that selects the command line, in order of precedence: when several are given,
+// the first one of this table runs. The last four share the main path, which reads them together
+// with "--ore N". An argument list with none of them starts the window.
+constexpr Command kCommands[] = {
+    {"--schema", schemaCommand}, {"--fonti", sourcesCommand}, {"--settimana", weekReport},
+    {"--leggi", readingReport},  {"--stelle", starsCommand},  {"--orlea", runMainPath},
+    {"--notifica", runMainPath}, {"--json", runMainPath},     {"--elenco", runMainPath},
+};
 
 }  // namespace
 
@@ -125,28 +154,12 @@ std::string jsonReport(const Scan& scan) {
 }
 
 int runCommandLine(int argc, char** argv) {
-  std::vector<std::string> args(argv, argv + argc);
+  const std::vector<std::string> args(argv, argv + argc);
   if (args.size() < 2) return startWindow();
-  bool any = std::any_of(args.begin() + 1, args.end(), [](const std::string& a) {
-    return std::find(std::begin(kCommandLineOptions), std::end(kCommandLineOptions), a) !=
-           std::end(kCommandLineOptions);
-  });
-  if (!any) return startWindow();
-  // The report options win over the main path, in this order.
-  if (has(args, "--schema")) {
-    ScanContext context;
-    printSchema(std::cout, context);
-    return 0;
+  for (const Command& command : kCommands) {
+    if (has(args, command.option)) return command.run(args);
   }
-  if (has(args, "--fonti")) {
-    ScanContext context;
-    printSources(std::cout, context, mailRunning());
-    return 0;
-  }
-  if (has(args, "--settimana")) return weekCommand(std::cout);
-  if (has(args, "--leggi")) return readCommand(std::cout);
-  if (has(args, "--stelle")) return 0;
-  return runMainPath(args);
+  return startWindow();
 }
 
 }  // namespace zirta
