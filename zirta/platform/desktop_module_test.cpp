@@ -16,8 +16,8 @@ TEST(DesktopModule, IsFoundBesideTheExecutableAndLoadedOnce) {
   EXPECT_EQ(table->version, kDesktopTableVersion);
   EXPECT_EQ(desktopModule(), table);
   // The module answers through the table as the public functions document.
-  EXPECT_TRUE(table->validURI("imessage://+391234"));
-  EXPECT_FALSE(table->validURI("not an address"));
+  EXPECT_TRUE(table->isLoopbackAddress("http://127.0.0.1:11434/v1"));
+  EXPECT_FALSE(table->isLoopbackAddress("http://example.com/v1"));
 }
 
 TEST(DesktopModule, AnythingElseThanTheModuleIsRefusedWithTheReason) {

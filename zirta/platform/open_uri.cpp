@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "zirta/platform/desktop_module.h"
+#include "zirta/platform/uri.h"
 
 // Launching goes through GIO in the desktop module, loaded only when there is a display.
 namespace zirta::platform {
@@ -19,7 +20,7 @@ bool setInEnvironment(const char* name) {
 bool hasDisplay() { return setInEnvironment("DISPLAY") || setInEnvironment("WAYLAND_DISPLAY"); }
 
 bool openURI(const std::string& address) {
-  if (!hasDisplay()) return false;
+  if (!hasDisplay() || !validURI(address)) return false;
   const DesktopTable* desktop = desktopModule();
   return desktop != nullptr && desktop->openURI(address);
 }

@@ -12,7 +12,6 @@
 
 #include "zirta/platform/local_model.h"
 #include "zirta/platform/notifications.h"
-#include "zirta/platform/uri.h"
 
 namespace zirta::platform::desktop {
 
@@ -23,9 +22,7 @@ bool showNotification(const std::string& busAddress, const DesktopNotification& 
 bool nameHasOwner(const std::string& busAddress, const std::string& name);
 bool askToQuit(const std::string& busAddress, const std::string& name);
 
-// Addresses (GLib's URI parser) and launching applications (GAppInfo).
-bool validURI(const std::string& address);
-std::optional<URIParts> parseURI(const std::string& address);
+// Launching applications (GAppInfo).
 bool openURI(const std::string& address);
 bool openApplication(const std::string& identifier);
 bool openFile(const std::filesystem::path& file, const std::string& application);

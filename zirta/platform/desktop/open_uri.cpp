@@ -5,7 +5,6 @@
 namespace zirta::platform::desktop {
 
 bool openURI(const std::string& address) {
-  if (!validURI(address)) return false;
   GError* error = nullptr;
   bool opened = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
   if (error != nullptr) g_error_free(error);

@@ -10,8 +10,6 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .showNotification = d::showNotification,
       .nameHasOwner = d::nameHasOwner,
       .askToQuit = d::askToQuit,
-      .validURI = d::validURI,
-      .parseURI = d::parseURI,
       .openURI = d::openURI,
       .openApplication = d::openApplication,
       .openFile = d::openFile,
