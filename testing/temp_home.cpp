@@ -1,9 +1,13 @@
 #include "testing/temp_home.h"
 
+#include <poll.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 
@@ -30,7 +34,7 @@ void TempHome::write(const std::filesystem::path& relative, const std::string& c
 
 RunResult runProgram(const std::string& executable, const std::vector<std::string>& args,
                      const std::filesystem::path& home,
-                     const std::map<std::string, std::string>& env) {
+                     const std::map<std::string, std::string>& env, double limitSeconds) {
   std::map<std::string, std::string> vars;
   for (char** e = environ; *e != nullptr; ++e) {
     std::string entry = *e;
@@ -63,9 +67,26 @@ RunResult runProgram(const std::string& executable, const std::vector<std::strin
   posix_spawn_file_actions_destroy(&actions);
   close(pipefd[1]);
   if (rc == 0) {
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(static_cast<int64_t>(limitSeconds * 1000));
     char buffer[4096];
-    ssize_t n;
-    while ((n = read(pipefd[0], buffer, sizeof buffer)) > 0) result.out.append(buffer, n);
+    for (;;) {
+      auto left =
+          std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) {
+        result.stopped = true;
+        kill(pid, SIGKILL);
+        break;
+      }
+      pollfd p{pipefd[0], POLLIN, 0};
+      if (poll(&p, 1, static_cast<int>(left.count())) <= 0) continue;
+      ssize_t n = read(pipefd[0], buffer, sizeof buffer);
+      if (n > 0) {
+        result.out.append(buffer, static_cast<size_t>(n));
+      } else if (n == 0 || errno != EINTR) {
+        break;
+      }
+    }
     int status = 0;
     waitpid(pid, &status, 0);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);

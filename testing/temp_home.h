@@ -27,13 +27,16 @@ class TempHome {
 struct RunResult {
   int status = -1;
   std::string out;
+  // The program was still running after the limit and was killed; `status` is then 128 + 9.
+  bool stopped = false;
 };
 
 // Runs `executable` with `args`, HOME set to `home` and the extra environment, and collects
-// standard output (standard error passes through).
+// standard output (standard error passes through). A program still running after
+// `limitSeconds` is killed, so a run that hangs fails its test instead of stalling the suite.
 RunResult runProgram(const std::string& executable, const std::vector<std::string>& args,
                      const std::filesystem::path& home,
-                     const std::map<std::string, std::string>& env = {});
+                     const std::map<std::string, std::string>& env = {}, double limitSeconds = 120);
 
 // The reference fixtures shipped beside the project.
 std::filesystem::path fixturesDir();

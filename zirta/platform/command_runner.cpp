@@ -32,7 +32,10 @@ std::optional<std::string> run(const std::string& path, const std::vector<std::s
   options.awaitOutputAfterTimeout = false;
 
   ProcessResult result = runProcess(path, args, timeout, options);
-  if (!result.started || result.timedOut || result.status != 0) return std::nullopt;
+  // Output past the limit is thrown away, so what is left is not the tool's answer.
+  if (!result.started || result.timedOut || result.status != 0 || result.outputCut) {
+    return std::nullopt;
+  }
   // Something the tool left behind kept its output open: what arrived may be incomplete.
   if (result.outputHeldOpen) return std::string();
   return std::move(result.out);

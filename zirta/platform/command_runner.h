@@ -15,7 +15,8 @@ inline constexpr const char* kToolPath = "/opt/homebrew/bin:/usr/local/bin:/usr/
 // system's temporary folder, with this process's environment plus kToolPath as PATH and
 // NO_COLOR=1; standard input reads nothing and standard error is discarded. Gives the complete
 // standard output when the tool exits with status 0 within `timeout` seconds, otherwise nothing:
-// missing or non-executable path, failed launch, non-zero exit and time-out look alike.
+// missing or non-executable path, failed launch, non-zero exit, time-out and an output over
+// 16 MB (kept no further, the rest read and discarded) look alike.
 //
 // The tool runs in a process group of its own. At the deadline the group gets SIGTERM, and
 // SIGKILL 2 seconds later if the tool is still running; the call returns at the latest about

@@ -130,8 +130,8 @@ std::optional<Spawned> spawn(const std::string& path, const std::vector<std::str
 // Drains both pipes into the result; owns their read ends. A pipe given as -1 counts as closed.
 class Readers {
  public:
-  Readers(int out, int err, ProcessResult& result)
-      : fds_{out, err}, sinks_{&result.out, &result.err} {}
+  Readers(int out, int err, size_t limit, ProcessResult& result)
+      : fds_{out, err}, sinks_{&result.out, &result.err}, limit_(limit), cut_(&result.outputCut) {}
   ~Readers() {
     for (int fd : fds_) {
       if (fd >= 0) close(fd);
@@ -154,7 +154,10 @@ class Readers {
       char buffer[65536];
       ssize_t n = read(fds_[i], buffer, sizeof buffer);
       if (n > 0) {
-        sinks_[i]->append(buffer, static_cast<size_t>(n));
+        std::string& sink = *sinks_[i];
+        const size_t room = limit_ - std::min(limit_, sink.size());
+        if (static_cast<size_t>(n) > room) *cut_ = true;
+        sink.append(buffer, std::min(room, static_cast<size_t>(n)));
       } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
         close(fds_[i]);
         fds_[i] = -1;
@@ -165,6 +168,8 @@ class Readers {
  private:
   int fds_[2];
   std::string* sinks_[2];
+  size_t limit_;
+  bool* cut_;
 };
 
 bool hasExited(pid_t pid) {
@@ -196,7 +201,7 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
   if (!spawned) return result;
   result.started = true;
   const pid_t pid = spawned->pid;
-  Readers readers(spawned->out, spawned->err, result);
+  Readers readers(spawned->out, spawned->err, options.outputLimit, result);
 
   auto deadline = Clock::now() + std::chrono::duration_cast<Clock::duration>(
                                      std::chrono::duration<double>(std::max(timeout, 0.0)));

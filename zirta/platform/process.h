@@ -3,6 +3,7 @@
 // stars. Thread-safe: runs share no state.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,6 +23,9 @@ struct ProcessOptions {
   // False: a program stopped at its time-out is not waited on for output that something it
   // started still holds open; its group is killed as soon as the program has ended.
   bool awaitOutputAfterTimeout = true;
+  // The most kept of each output; the rest is read and thrown away, so a program that prints
+  // without end costs no memory and is never blocked on a full pipe.
+  size_t outputLimit = size_t{16} << 20;
 };
 
 struct ProcessResult {
@@ -31,6 +35,8 @@ struct ProcessResult {
   // Something the program started still held an output open when reading stopped: `out` and
   // `err` hold only what arrived until then.
   bool outputHeldOpen = false;
+  // An output passed options.outputLimit: `out` or `err` holds only its first part.
+  bool outputCut = false;
   std::string out;
   std::string err;
 };

@@ -42,6 +42,26 @@ bool leftoverEnded(const fs::path& pidFile) {
   return false;
 }
 
+// A program that floods both outputs is read to its end, so it is never blocked on a full pipe,
+// while only the first part of each is kept.
+TEST(Process, KeepsOnlyTheLimitOfEachOutputAndDrainsTheRest) {
+  testing::TempHome home;
+  std::string path =
+      script(home, "floods", "head -c 5000000 /dev/zero >&2 & head -c 5000000 /dev/zero; wait");
+  ProcessOptions options;
+  options.outputLimit = 1000;
+  ProcessResult result = runProcess(path, {}, 30, options);
+  EXPECT_FALSE(result.timedOut);
+  EXPECT_EQ(result.status, 0);
+  EXPECT_TRUE(result.outputCut);
+  EXPECT_EQ(result.out, std::string(1000, '\0'));
+  EXPECT_EQ(result.err, std::string(1000, '\0'));
+
+  ProcessResult small = runProcess(script(home, "small", "printf abc"), {}, 30, options);
+  EXPECT_FALSE(small.outputCut);
+  EXPECT_EQ(small.out, "abc");
+}
+
 TEST(Process, KeepsWhatArrivedWhenALeftoverHoldsTheOutputOpen) {
   testing::TempHome home;
   std::string path = script(home, "leaves", "echo prima\nsleep 30 &\necho $! > \"$0.pid\"");
