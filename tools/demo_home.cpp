@@ -49,27 +49,28 @@ int main(int argc, char** argv) {
   home.write(".local/share/contacts/rubrica.vcf", kAddressBook);
 
   // Messages.
-  home.addChat("+393471122334",
-               {{.text = "Ciao! Sabato sei libera per il compleanno di Marta?", .date = now - 5 * kHour}});
+  home.addChat("+393471122334", {{.text = "Ciao! Sabato sei libera per il compleanno di Marta?",
+                                  .date = now - 5 * kHour}});
   home.addChat("+393334455667",
                {{.text = "Sono arrivato, ho parcheggiato in via Roma", .date = now - 26 * kHour},
                 {.text = "Mi dici a che ora finisci la riunione?", .date = now - 25 * kHour},
                 {.text = "Così passo a prenderti", .date = now - 25 * kHour + 40}});
   home.addChat("+393357788990",
                {{.text = "Chiamami appena puoi, è per la nonna", .date = now - 40 * kMinute}});
-  home.addChat("+393201234567", {{.text = "Grazie mille per ieri sera, tutto perfetto!",
-                                  .date = now - 20 * kHour}});
+  home.addChat("+393201234567",
+               {{.text = "Grazie mille per ieri sera, tutto perfetto!", .date = now - 20 * kHour}});
   home.addChat("+393489876543", {{.text = "Ti ho mandato le foto della gita al lago",
                                   .date = now - 2 * kDay - 3 * kHour}});
   const double francesca = now - 3 * kDay;
   home.addChat("+393395551212",
                {{.text = "Hai visto il mio messaggio sul regalo per Paola?", .date = francesca}});
-  home.addChat("+393282468101",
-               {{.date = now - 7 * kHour,
-                 .body = FixtureHome::keyedArchiveBody("Ci vediamo domani alle 10 in biblioteca?")}});
+  home.addChat(
+      "+393282468101",
+      {{.date = now - 7 * kHour,
+        .body = FixtureHome::keyedArchiveBody("Ci vediamo domani alle 10 in biblioteca?")}});
   home.addChat("40916", {{.text = "Il tuo codice di verifica è 482913", .date = now - 2 * kHour}});
-  home.addChat("+393381234000",
-               {{.text = "Ti ricordi di me? Sono Roberto dell'università", .date = now - 16 * kDay}});
+  home.addChat("+393381234000", {{.text = "Ti ricordi di me? Sono Roberto dell'università",
+                                  .date = now - 16 * kDay}});
 
   // WhatsApp: a friend, a group that answers the user's own message, an archived chat.
   home.addWhatsAppChat({.jid = "393409091010@s.whatsapp.net", .name = "Sara Rinaldi", .unread = 2},
@@ -80,9 +81,9 @@ int main(int argc, char** argv) {
       {{.text = "Giovedì io ci sono, prenoto il campo?", .date = now - 9 * kHour, .fromMe = true},
        {.text = "Tu che dici, alle 21 va bene?", .date = now - 8 * kHour, .member = "Davide"},
        {.text = "Per me sì", .date = now - 8 * kHour + 300, .member = "Stefano"}});
-  home.addWhatsAppChat({.jid = "393471122334@s.whatsapp.net", .name = "Giulia", .unread = 1,
-                        .archived = true},
-                       {{.text = "Archiviata", .date = now - kDay}});
+  home.addWhatsAppChat(
+      {.jid = "393471122334@s.whatsapp.net", .name = "Giulia", .unread = 1, .archived = true},
+      {{.text = "Archiviata", .date = now - kDay}});
 
   // Mail: somebody the user writes to, and a newsletter.
   home.addSentMail({"elena.galli@example.it"}, now - 10 * kDay, "Preventivo cucina");
@@ -104,8 +105,15 @@ int main(int argc, char** argv) {
   home.close();
 
   // The user already dismissed Francesca's message from the scene.
-  zirta::Debt dismissed{.channel = zirta::kChannelMessages, .who = "Francesca Neri",
-                        .text = "", .date = francesca, .asks = true};
-  zirta::platform::Preferences(home.path()).set("lasciati", nlohmann::json::array({dismissed.key()}));
+  zirta::Debt dismissed{.channel = zirta::kChannelMessages,
+                        .who = "Francesca Neri",
+                        .text = "",
+                        .date = francesca,
+                        .asks = true};
+  if (!zirta::platform::Preferences(home.path())
+           .set("lasciati", nlohmann::json::array({dismissed.key()}))) {
+    std::fprintf(stderr, "cannot write the preference store of %s\n", home.path().c_str());
+    return 1;
+  }
   return 0;
 }

@@ -114,9 +114,9 @@ TEST(Engines, OnDeviceModelIsTheServerNamedInThePreferences) {
   });
   testing::TempHome home;
   platform::Preferences store(home.path());
-  store.set("modelloLocale", server.base());
+  EXPECT_TRUE(store.set("modelloLocale", server.base()));
   EXPECT_TRUE(modelAvailable(store));
-  store.set("modelloLocale", testing::refusingBase());
+  EXPECT_TRUE(store.set("modelloLocale", testing::refusingBase()));
   EXPECT_FALSE(modelAvailable(store));
   EXPECT_EQ(server.requests().size(), 1u);
 }

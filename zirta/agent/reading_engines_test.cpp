@@ -272,7 +272,7 @@ TEST(ReadingEngines, OnlyFailuresWithTheSameEngineWithinSixHoursAreSkipped) {
       return {200, completion(R"({"chiedeRisposta":true,"urgente":false,"cosaChiede":"",)"
                               R"("bozza":""})")};
     }));
-    platform::Preferences(home.path()).set("modelloLocale", server.base());
+    EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", server.base()));
     Settings s;
     s.agentEngine = c.engine;
 
@@ -330,7 +330,7 @@ TEST(ReadingEngines, TheOnDeviceModelIsAskedForTheFourReadingProperties) {
                             R"( "cosaChiede": " l'orario del treno \n", "bozza": "Alle nove."})")};
   }));
   testing::TempHome home;
-  platform::Preferences(home.path()).set("modelloLocale", server.base());
+  EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", server.base()));
   Debt d = debt("Luca", repeat("ò", 1300), 1767225600, "WhatsApp");
 
   ReadingRound round = fillModelCache({d}, 60, Settings(), home.path());
@@ -405,7 +405,7 @@ TEST(ReadingEngines, OnDeviceErrorsAreRecordedUnderApple) {
     testing::LoopbackServer server(
         modelServer([&c](const json&) -> testing::Reply { return c.reply; }));
     testing::TempHome home;
-    platform::Preferences(home.path()).set("modelloLocale", server.base());
+    EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", server.base()));
     std::vector<Debt> debts = {debt("Anna", "ci sei?"), debt("Bruno", "e domani?")};
     ReadingOptions options;
     options.onDeviceGrace = 0.5;
@@ -430,7 +430,7 @@ TEST(ReadingEngines, OnDeviceErrorsAreRecordedUnderApple) {
 
 TEST(ReadingEngines, WithoutALocalModelNothingIsReadOrRecorded) {
   testing::TempHome home;
-  platform::Preferences(home.path()).set("modelloLocale", testing::refusingBase());
+  EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", testing::refusingBase()));
   auto start = Clock::now();
   ReadingRound round = fillModelCache({debt("Anna", "ci sei?")}, 60, Settings(), home.path());
   EXPECT_EQ(round.read + round.failed, 0u);
@@ -447,7 +447,7 @@ TEST(ReadingEngines, ClaudeChosenButMissingReadsWithTheLocalModel) {
                             R"("bozza":"La sala B."})")};
   }));
   testing::TempHome home;
-  platform::Preferences(home.path()).set("modelloLocale", server.base());
+  EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", server.base()));
   std::vector<Debt> debts = {debt("Anna", "quale sala?"), debt("Bruno", "#GUASTO")};
 
   ReadingRound round = fillModelCache(debts, 60, claudeSettings(), home.path());

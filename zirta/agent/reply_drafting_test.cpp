@@ -123,7 +123,7 @@ TEST(ReplyDrafting, OnDeviceModelAnswersWhenClaudeIsMissing) {
   testing::LoopbackServer server(
       [](const testing::Request& r) { return modelServer(r, "\n Ciao Anna, sì!  \n"); });
   testing::TempHome home;
-  platform::Preferences(home.path()).set("modelloLocale", server.base());
+  EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", server.base()));
   Settings s;
   s.agentEngine = "claude";
   s.signature = "Marco";
@@ -168,14 +168,14 @@ TEST(ReplyDrafting, OnDeviceModelAnswersWhenClaudeIsMissing) {
 TEST(ReplyDrafting, EmptyOnDeviceReplyStaysAnEmptyReply) {
   testing::LoopbackServer server([](const testing::Request& r) { return modelServer(r, " \n "); });
   testing::TempHome home;
-  platform::Preferences(home.path()).set("modelloLocale", server.base());
+  EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", server.base()));
   EXPECT_EQ(agentReply("ci sei?", "Anna", "WhatsApp", "", "", Settings{}, home.path()), "");
 }
 
 TEST(ReplyDrafting, GivesNothingWhenNoEngineAnswers) {
   // No model server and Claude not chosen: nothing, at once.
   testing::TempHome home;
-  platform::Preferences(home.path()).set("modelloLocale", testing::refusingBase());
+  EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", testing::refusingBase()));
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(agentReply("ci sei?", "Anna", "WhatsApp", "", "", Settings{}, home.path()),
             std::nullopt);
@@ -184,7 +184,7 @@ TEST(ReplyDrafting, GivesNothingWhenNoEngineAnswers) {
 
   // Claude chosen and failing: nothing, and the on-device model is not asked instead.
   testing::LoopbackServer server([](const testing::Request& r) { return modelServer(r, "Ciao"); });
-  platform::Preferences(home.path()).set("modelloLocale", server.base());
+  EXPECT_TRUE(platform::Preferences(home.path()).set("modelloLocale", server.base()));
   installClaude(home, "echo 'Errore' >&2\nexit 1");
   Settings s;
   s.agentEngine = "claude";

@@ -1,5 +1,7 @@
 #include "zirta/core/json_text.h"
 
+#include "zirta/platform/json_limits.h"
+
 namespace zirta {
 
 std::string compactJSON(const json& value) {
@@ -11,10 +13,6 @@ std::string indentedJSON(const json& value) {
   return value.dump(2, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<json> parseJSON(std::string_view text) {
-  json parsed = json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
-}
+std::optional<json> parseJSON(std::string_view text) { return platform::parseBoundedJSON(text); }
 
 }  // namespace zirta

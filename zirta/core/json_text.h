@@ -2,11 +2,10 @@
 // for reports. Invalid UTF-8 inside strings is replaced, never thrown.
 #pragma once
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
-
-#include <nlohmann/json.hpp>
 
 namespace zirta {
 
@@ -15,7 +14,7 @@ using nlohmann::json;
 std::string compactJSON(const json& value);
 std::string indentedJSON(const json& value);
 
-// Parses text; nothing when it is not JSON.
+// Parses text; nothing when it is not JSON or nests deeper than 512 levels.
 std::optional<json> parseJSON(std::string_view text);
 
 }  // namespace zirta

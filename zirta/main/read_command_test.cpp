@@ -40,7 +40,7 @@ void fillHome(testing::FixtureHome& home) {
                {{.text = "Richiamami appena puoi, è urgente", .date = now - 7200}});
   home.addChat("+393334445555", {{.text = "Ci vediamo domani alle otto?", .date = now - 10800}});
   installClaude(home);
-  platform::Preferences(home.path()).set("agentEngine", "claude");
+  EXPECT_TRUE(platform::Preferences(home.path()).set("agentEngine", "claude"));
 }
 
 std::vector<std::string> whoOf(const fs::path& home) {

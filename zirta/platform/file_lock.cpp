@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <thread>
 
 namespace zirta::platform {
+
+namespace {
+constexpr auto kRetryStep = std::chrono::milliseconds(10);
+}  // namespace
 
 FileLock::FileLock(const std::filesystem::path& path, Wait wait) {
   fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
@@ -17,6 +22,21 @@ FileLock::FileLock(const std::filesystem::path& path, Wait wait) {
     ::close(fd_);
     fd_ = -1;
     return;
+  }
+}
+
+FileLock::FileLock(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  if (fd_ < 0) return;
+  while (::flock(fd_, LOCK_EX | LOCK_NB) != 0) {
+    const bool busy = errno == EWOULDBLOCK || errno == EINTR;
+    if (!busy || std::chrono::steady_clock::now() >= deadline) {
+      ::close(fd_);
+      fd_ = -1;
+      return;
+    }
+    std::this_thread::sleep_for(kRetryStep);
   }
 }
 

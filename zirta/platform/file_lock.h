@@ -3,6 +3,7 @@
 // the lock after we are gone. One object per holder; not shared between threads.
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 
 namespace zirta::platform {
@@ -14,6 +15,9 @@ class FileLock {
   // Creates the lock file if needed and takes the lock, waiting for it or not; held() tells
   // whether it was taken.
   FileLock(const std::filesystem::path& path, Wait wait);
+  // Waits at most `limit` for the lock, trying again every few milliseconds: a holder that
+  // hangs cannot hold us without end.
+  FileLock(const std::filesystem::path& path, std::chrono::milliseconds limit);
   ~FileLock();
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;

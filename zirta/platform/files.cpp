@@ -1,28 +1,113 @@
 #include "zirta/platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <fstream>
-#include <sstream>
+#include <ctime>
 
 namespace zirta::platform {
 
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream out;
-  out << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(out).str();
+namespace {
+
+// Temporary files are the target's name, this suffix and six characters from mkstemp.
+constexpr std::string_view kTempSuffix = ".tmp-";
+constexpr size_t kTempRandomLength = 6;
+// A temporary file this old belongs to a writer that will never finish.
+constexpr time_t kStaleTempSeconds = 3600;
+
+// Opens `path` for reading without blocking on a FIFO and checks on the descriptor that it is a
+// regular file. The descriptor (owned by the caller) or the status explaining its absence.
+int openRegular(const std::filesystem::path& path, FileStatus& status, off_t* size = nullptr) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    status = errno == ENOENT || errno == ENOTDIR ? FileStatus::kNotFound : FileStatus::kFailed;
+    return -1;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    ::close(fd);
+    status = FileStatus::kFailed;
+    return -1;
+  }
+  if (size != nullptr) *size = st.st_size;
+  status = FileStatus::kOkay;
+  return fd;
+}
+
+void removeStaleTemporaries(const std::filesystem::path& path) {
+  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+  const std::string prefix = path.filename().string() + std::string(kTempSuffix);
+  DIR* dir = opendir(folder.c_str());
+  if (dir == nullptr) return;
+  const time_t now = time(nullptr);
+  while (const dirent* entry = readdir(dir)) {
+    std::string_view name = entry->d_name;
+    if (name.size() != prefix.size() + kTempRandomLength || !name.starts_with(prefix)) continue;
+    struct stat st;
+    if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISREG(st.st_mode) && now - st.st_mtime > kStaleTempSeconds) {
+      unlinkat(dirfd(dir), entry->d_name, 0);
+    }
+  }
+  closedir(dir);
+}
+
+}  // namespace
+
+FileContents readRegularFile(const std::filesystem::path& path, size_t limit) {
+  FileContents result;
+  off_t size = 0;
+  int fd = openRegular(path, result.status, &size);
+  if (fd < 0) return result;
+  if (static_cast<uint64_t>(size) > limit) {
+    ::close(fd);
+    result.status = FileStatus::kTooLarge;
+    return result;
+  }
+  // The file may grow while it is read: never read past the limit.
+  std::string bytes;
+  bytes.reserve(static_cast<size_t>(size));
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      result.status = FileStatus::kFailed;
+      break;
+    }
+    if (n == 0) break;
+    if (bytes.size() + static_cast<size_t>(n) > limit) {
+      result.status = FileStatus::kTooLarge;
+      break;
+    }
+    bytes.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (result.status == FileStatus::kOkay) result.bytes = std::move(bytes);
+  return result;
+}
+
+std::optional<std::string> readFile(const std::filesystem::path& path, size_t limit) {
+  FileContents contents = readRegularFile(path, limit);
+  if (contents.status != FileStatus::kOkay) return std::nullopt;
+  return std::move(contents.bytes);
+}
+
+FileStatus regularFileStatus(const std::filesystem::path& path) {
+  FileStatus status;
+  int fd = openRegular(path, status);
+  if (fd >= 0) ::close(fd);
+  return status;
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
-  std::string temp = path.string() + ".tmp-XXXXXX";
+  removeStaleTemporaries(path);
+  std::string temp = path.string() + std::string(kTempSuffix) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
   const char* data = content.data();

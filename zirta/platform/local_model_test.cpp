@@ -66,12 +66,13 @@ TEST(LocalModel, ServerAddressAndModelComeFromThePreferences) {
   EXPECT_EQ(defaults.base, "http://127.0.0.1:11434/v1");
   EXPECT_EQ(defaults.model, "");
 
-  store.update({{"modelloLocale", "http://localhost:8080/v1"}, {"modelloLocaleNome", "qwen"}});
+  EXPECT_TRUE(
+      store.update({{"modelloLocale", "http://localhost:8080/v1"}, {"modelloLocaleNome", "qwen"}}));
   LocalModelServer chosen = LocalModelServer::fromPreferences(store);
   EXPECT_EQ(chosen.base, "http://localhost:8080/v1");
   EXPECT_EQ(chosen.model, "qwen");
 
-  store.update({{"modelloLocale", 8080}, {"modelloLocaleNome", ""}});
+  EXPECT_TRUE(store.update({{"modelloLocale", 8080}, {"modelloLocaleNome", ""}}));
   EXPECT_EQ(LocalModelServer::fromPreferences(store).base, "http://127.0.0.1:11434/v1");
 }
 

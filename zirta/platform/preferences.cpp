@@ -1,8 +1,16 @@
 #include "zirta/platform/preferences.h"
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <vector>
+
 #include "zirta/platform/file_lock.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/home.h"
+#include "zirta/platform/json_limits.h"
 
 namespace zirta::platform {
 
@@ -10,23 +18,73 @@ namespace {
 
 using nlohmann::json;
 
-// What the file holds: a JSON object, nothing (missing file), or malformed bytes.
+// The largest preference file we read; anything longer is not one of ours.
+constexpr size_t kPreferenceFileLimit = size_t{4} << 20;
+// How long a write waits for another writer's lock before it fails.
+constexpr auto kLockLimit = std::chrono::seconds(10);
+
+// What the file holds: a JSON object, nothing (missing file), malformed bytes, or a file that
+// exists but cannot be read.
 struct Contents {
   json object = json::object();
   bool malformed = false;
+  bool unreadable = false;
 };
 
 Contents readContents(const std::filesystem::path& path) {
   Contents c;
-  auto bytes = readFile(path);
-  if (!bytes) return c;
-  json parsed = json::parse(*bytes, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) {
+  FileContents file = readRegularFile(path, kPreferenceFileLimit);
+  switch (file.status) {
+    case FileStatus::kNotFound:
+      return c;
+    case FileStatus::kFailed:
+      c.unreadable = true;
+      return c;
+    case FileStatus::kTooLarge:
+      c.malformed = true;
+      return c;
+    case FileStatus::kOkay:
+      break;
+  }
+  std::optional<json> parsed = parseBoundedJSON(file.bytes);
+  if (!parsed || !parsed->is_object()) {
     c.malformed = true;
     return c;
   }
-  c.object = std::move(parsed);
+  c.object = std::move(*parsed);
   return c;
+}
+
+// "-YYYYMMDD-HHMMSS" of the local time now.
+std::string stampNow() {
+  time_t now = time(nullptr);
+  tm parts{};
+  localtime_r(&now, &parts);
+  char text[32];
+  strftime(text, sizeof text, "-%Y%m%d-%H%M%S", &parts);
+  return text;
+}
+
+// Keeps the malformed file at `path` under a name no earlier copy holds: `path`.corrupt, then
+// `path`.corrupt-YYYYMMDD-HHMMSS (with a counter when that is taken too). A hard link keeps the
+// bytes without reading them, and link() never replaces an existing name; where links are not
+// supported the bytes are copied. False when the file could not be kept.
+bool keepAside(const std::filesystem::path& path) {
+  const std::string base = path.string() + ".corrupt";
+  std::vector<std::string> names{base};
+  const std::string stamped = base + stampNow();
+  names.push_back(stamped);
+  for (int n = 2; n <= 9; ++n) names.push_back(stamped + "-" + std::to_string(n));
+  for (const std::string& name : names) {
+    if (::link(path.c_str(), name.c_str()) == 0) return true;
+    if (errno == EEXIST) continue;
+    // No hard links here: copy, still never over an earlier copy.
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) || ec) continue;
+    auto bytes = readFile(path, kPreferenceFileLimit);
+    return bytes && writeFileAtomically(name, *bytes);
+  }
+  return false;
 }
 
 }  // namespace
@@ -52,14 +110,12 @@ std::optional<json> Preferences::get(const std::string& key) const {
 bool Preferences::update(const json& values) const {
   std::error_code ec;
   std::filesystem::create_directories(path_.parent_path(), ec);
-  FileLock lock(lockPath_, FileLock::Wait::kBlock);
+  FileLock lock(lockPath_, std::chrono::duration_cast<std::chrono::milliseconds>(kLockLimit));
   if (!lock.held()) return false;
   Contents current = readContents(path_);
-  if (current.malformed) {
-    // Keep the user's bytes before they are replaced; an older kept copy is overwritten.
-    auto bytes = readFile(path_);
-    if (!bytes || !writeFileAtomically(path_.string() + ".corrupt", *bytes)) return false;
-  }
+  // A store that exists but cannot be read still holds the user's settings.
+  if (current.unreadable) return false;
+  if (current.malformed && !keepAside(path_)) return false;
   for (const auto& [key, value] : values.items()) {
     if (value.is_null()) {
       current.object.erase(key);

@@ -6,10 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
-
-#include <nlohmann/json.hpp>
 
 namespace zirta::platform {
 
@@ -21,19 +20,22 @@ class Preferences {
   // The store of the user's own home folder.
   static const Preferences& standard();
 
-  // The whole object; empty when the file is missing or malformed.
+  // The whole object; empty when the file is missing, malformed (not a JSON object, nested
+  // deeper than 512 levels, over 4 MB) or cannot be read (permissions, not a regular file).
   nlohmann::json all() const;
 
   // The value under `key`, or nothing when absent.
   std::optional<nlohmann::json> get(const std::string& key) const;
 
   // Sets every key of `values` (an object) in one locked write; a null value removes its key.
-  // A malformed file is first kept aside as local.orlea.zirta.json.corrupt. False when the
-  // store cannot be written.
-  bool update(const nlohmann::json& values) const;
+  // A malformed file is first kept aside as local.orlea.zirta.json.corrupt, or, when that
+  // exists, as local.orlea.zirta.json.corrupt-YYYYMMDD-HHMMSS. False when the store cannot be
+  // written: the lock is not had within 10 seconds, the file exists but cannot be read (it is
+  // then never written over), a malformed file cannot be kept aside, or the write fails.
+  [[nodiscard]] bool update(const nlohmann::json& values) const;
 
-  bool set(const std::string& key, nlohmann::json value) const;
-  bool remove(const std::string& key) const;
+  [[nodiscard]] bool set(const std::string& key, nlohmann::json value) const;
+  [[nodiscard]] bool remove(const std::string& key) const;
 
   const std::filesystem::path& path() const { return path_; }
 

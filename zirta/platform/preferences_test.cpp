@@ -1,12 +1,17 @@
 #include "zirta/platform/preferences.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <regex>
 
 #include "testing/temp_home.h"
+#include "zirta/platform/file_lock.h"
 #include "zirta/platform/files.h"
 
 namespace zirta::platform {
@@ -27,21 +32,104 @@ TEST(Preferences, MissingFileReadsAsEmptyAndSetCreatesIt) {
 TEST(Preferences, RemovingAKeyKeepsTheOthers) {
   testing::TempHome home;
   Preferences store(home.path());
-  store.update({{"a", 1}, {"b", "due"}, {"c", json::array({"x"})}});
-  store.remove("b");
+  EXPECT_TRUE(store.update({{"a", 1}, {"b", "due"}, {"c", json::array({"x"})}}));
+  EXPECT_TRUE(store.remove("b"));
   EXPECT_EQ(store.all(), (json{{"a", 1}, {"c", json::array({"x"})}}));
 }
 
-TEST(Preferences, MalformedFileReadsAsEmptyAndIsKeptAsideBeforeTheFirstWrite) {
+constexpr const char* kStoreFile = "Library/Preferences/local.orlea.zirta.json";
+
+// The names of the files beside the store whose name begins with `prefix`, sorted.
+std::vector<std::string> filesStartingWith(const testing::TempHome& home,
+                                           const std::string& prefix) {
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(home.path() / "Library/Preferences")) {
+    std::string name = entry.path().filename().string();
+    if (name.starts_with(prefix)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Each malformed file reads as empty and is kept before the first write over it, the first as
+// .corrupt and every later one under a name of its own: over 4 MB, nested deeper than 512
+// levels (copying such a value for the write would overflow the stack), not JSON, not an object.
+TEST(Preferences, EachMalformedFileIsKeptAsideBeforeTheFirstWrite) {
   testing::TempHome home;
-  home.write("Library/Preferences/local.orlea.zirta.json", "{\"evening\": 12");
+  const std::string deep =
+      "{\"altro\": " + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string bulky = "{\"x\": \"" + std::string(5 << 20, 'x') + "\"}";
+  const std::string shallow = "{\"a\": " + std::string(500, '[') + std::string(500, ']') + "}";
+  const std::string malformed[] = {"{\"evening\": 12", deep, bulky, "[1, 2]"};
   Preferences store(home.path());
-  EXPECT_TRUE(store.all().empty());
+  for (size_t i = 0; i < std::size(malformed); ++i) {
+    SCOPED_TRACE(i);
+    home.write(kStoreFile, malformed[i]);
+    EXPECT_TRUE(store.all().empty());
+    ASSERT_TRUE(store.set("morning", 480));
+    EXPECT_EQ(store.all(), (json{{"morning", 480}}));
+    std::vector<std::string> kept = filesStartingWith(home, "local.orlea.zirta.json.corrupt");
+    ASSERT_EQ(kept.size(), i + 1);
+    EXPECT_EQ(kept[0], "local.orlea.zirta.json.corrupt");
+    // Later copies carry the local time; a second one within the same second gets a counter.
+    const std::regex stamped("local\\.orlea\\.zirta\\.json\\.corrupt-\\d{8}-\\d{6}(-\\d)?");
+    for (size_t k = 1; k < kept.size(); ++k)
+      EXPECT_TRUE(std::regex_match(kept[k], stamped)) << kept[k];
+  }
+  std::vector<std::string> kept;
+  for (const std::string& name : filesStartingWith(home, "local.orlea.zirta.json.corrupt")) {
+    kept.push_back(*readFile(home.path() / "Library/Preferences" / name, 16 << 20));
+  }
+  std::sort(kept.begin(), kept.end());
+  std::vector<std::string> expected(std::begin(malformed), std::end(malformed));
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(kept, expected);
+
+  // Nesting up to the limit is an ordinary value.
+  home.write(kStoreFile, shallow);
+  EXPECT_EQ(store.all().size(), 1u);
   ASSERT_TRUE(store.set("morning", 480));
-  EXPECT_EQ(store.all(), (json{{"morning", 480}}));
-  auto kept = readFile(home.path() / "Library/Preferences/local.orlea.zirta.json.corrupt");
-  ASSERT_TRUE(kept);
-  EXPECT_EQ(*kept, "{\"evening\": 12");
+  EXPECT_EQ(store.all().size(), 2u);
+}
+
+// A store that exists but cannot be read (permissions, a special file) still holds the user's
+// settings: it reads as empty, is never written over, and every write says it failed.
+TEST(Preferences, AStoreThatCannotBeReadIsNeverWrittenOver) {
+  struct Case {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> make;
+  } cases[] = {
+      {"a FIFO", [](const auto& path) { ASSERT_EQ(mkfifo(path.c_str(), 0644), 0); }},
+      {"a link to a device",
+       [](const auto& path) { std::filesystem::create_symlink("/dev/zero", path); }},
+      {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempHome home;
+    const std::filesystem::path path = home.path() / kStoreFile;
+    std::filesystem::create_directories(path.parent_path());
+    c.make(path);
+    const auto type = std::filesystem::symlink_status(path).type();
+    Preferences store(home.path());
+    EXPECT_TRUE(store.all().empty());
+    EXPECT_FALSE(store.set("morning", 480));
+    EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
+    EXPECT_TRUE(filesStartingWith(home, "local.orlea.zirta.json.").empty());
+  }
+}
+
+// A writer that holds the lock and hangs makes the others' writes fail after ten seconds,
+// not wait for ever.
+TEST(Preferences, AWriteGivesUpWhenTheLockIsNotFreedInTime) {
+  testing::TempHome home;
+  Preferences store(home.path());
+  ASSERT_TRUE(store.set("evening", 1110));
+  FileLock hung(home.path() / "Library/Preferences/local.orlea.zirta.lock", FileLock::Wait::kBlock);
+  ASSERT_TRUE(hung.held());
+  EXPECT_FALSE(store.set("evening", 1200));
+  EXPECT_EQ(store.get("evening"), json(1110));
 }
 
 // Two processes start together, each writing its own key 500 times; a lost update would leave
@@ -49,7 +137,7 @@ TEST(Preferences, MalformedFileReadsAsEmptyAndIsKeptAsideBeforeTheFirstWrite) {
 TEST(Preferences, ConcurrentWritersOfDifferentKeysLoseNothing) {
   testing::TempHome home;
   Preferences store(home.path());
-  store.update({{"untouched", "sì"}, {"vip", json::array({"Anna", "Luca"})}});
+  EXPECT_TRUE(store.update({{"untouched", "sì"}, {"vip", json::array({"Anna", "Luca"})}}));
   int go[2];
   ASSERT_EQ(pipe(go), 0);
   pid_t children[2];

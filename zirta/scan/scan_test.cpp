@@ -92,7 +92,7 @@ TEST(Scan, ClosedConversationsAreCountedUnlessUrgentAndDismissedKeysComeBackWith
                  .text = "",
                  .date = t - 3 * kHour,
                  .asks = true};
-  platform::Preferences(home.path()).set("lasciati", json::array({dismissed.key()}));
+  EXPECT_TRUE(platform::Preferences(home.path()).set("lasciati", json::array({dismissed.key()})));
   json r = report(home);
   EXPECT_EQ(whoOf(r), std::vector<std::string>{"+393330000002"});
   EXPECT_EQ(r["chiuse"], 2);

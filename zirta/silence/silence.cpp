@@ -70,13 +70,14 @@ std::string applySilence(const Settings& settings, bool force, const SilenceCont
 
   auto output = platform::run(context.shortcutsTool,
                               {"run", wanted ? kSilenceOnName : kSilenceOffName}, kRunTimeout);
+  // A store that cannot be written only makes a later run switch again.
   if (!output) {
-    store.set(kSilenceFailedKey, now);
+    (void)store.set(kSilenceFailedKey, now);
     return kShortcutsMissingStatus;
   }
-  store.update({{kSilenceFailedKey, nullptr},
-                {kSilenceAppliedKey, wanted},
-                {kSilenceIntervalsKey, switchedIntervals(store, wanted, now)}});
+  (void)store.update({{kSilenceFailedKey, nullptr},
+                      {kSilenceAppliedKey, wanted},
+                      {kSilenceIntervalsKey, switchedIntervals(store, wanted, now)}});
   return status;
 }
 

@@ -66,7 +66,7 @@ TEST(SilenceWanted, FollowsTheDailyWindowTheWeekdaysAndTheSuspension) {
     SCOPED_TRACE(c.name);
     testing::TempHome home;
     platform::Preferences store(home.path());
-    if (c.suspendedFor) store.set(kSilenceSuspendedKey, c.now + *c.suspendedFor);
+    if (c.suspendedFor) EXPECT_TRUE(store.set(kSilenceSuspendedKey, c.now + *c.suspendedFor));
     Settings s = silenceSettings();
     s.silenceWeekdays = c.weekdaysOnly;
     s.silence = c.enabled;
@@ -147,8 +147,8 @@ TEST(ApplySilence, WithTheFeatureOffSwitchesOffOnlyASilenceLeftOn) {
   EXPECT_EQ(applySilence(s, true, h.context, now), "spento");
   EXPECT_TRUE(h.tool.calls().empty());
 
-  h.store.set(kSilenceAppliedKey, true);
-  h.store.set(kSilenceIntervalsKey, json::array({json::array({now - 600, 0})}));
+  EXPECT_TRUE(h.store.set(kSilenceAppliedKey, true));
+  EXPECT_TRUE(h.store.set(kSilenceIntervalsKey, json::array({json::array({now - 600, 0})})));
   EXPECT_EQ(applySilence(s, false, h.context, now), "spento");
   EXPECT_EQ(h.tool.calls(), std::vector<std::string>{"run|Orlea · fine del silenzio"});
   EXPECT_EQ(h.store.get(kSilenceAppliedKey), json(false));
@@ -160,7 +160,7 @@ TEST(ApplySilence, ASuspensionSwitchesTheSilenceOffWhenForced) {
   const Settings s = silenceSettings();
   const double now = localTime(5, 10, 0);
   ASSERT_EQ(applySilence(s, false, h.context, now), "acceso");
-  h.store.set(kSilenceSuspendedKey, now + 60 + 3600);
+  EXPECT_TRUE(h.store.set(kSilenceSuspendedKey, now + 60 + 3600));
   EXPECT_EQ(applySilence(s, true, h.context, now + 60), "spento");
   EXPECT_EQ(h.tool.calls().back(), "run|Orlea · fine del silenzio");
   EXPECT_EQ(h.intervals(), json::array({json::array({now, now + 60})}));
@@ -182,7 +182,7 @@ TEST(ApplySilence, KeepsTheNewestTwoHundredIntervalsAndLeavesShortOnesAlone) {
   const double now = localTime(5, 10, 0);
   json old = json::array();
   for (int i = 0; i < 200; ++i) old.push_back(json::array({i, i + 1}));
-  h.store.set(kSilenceIntervalsKey, old);
+  EXPECT_TRUE(h.store.set(kSilenceIntervalsKey, old));
   ASSERT_EQ(applySilence(silenceSettings(), true, h.context, now), "acceso");
   json kept = h.intervals();
   ASSERT_EQ(kept.size(), 200u);
@@ -190,7 +190,7 @@ TEST(ApplySilence, KeepsTheNewestTwoHundredIntervalsAndLeavesShortOnesAlone) {
   EXPECT_EQ(kept.back(), json::array({now, 0}));
 
   // Switching off never touches an entry that is not a pair.
-  h.store.set(kSilenceIntervalsKey, json::array({json::array({now})}));
+  EXPECT_TRUE(h.store.set(kSilenceIntervalsKey, json::array({json::array({now})})));
   ASSERT_EQ(applySilence(silenceSettings(), true, h.context, localTime(5, 20, 0)), "spento");
   EXPECT_EQ(h.intervals(), json::array({json::array({now})}));
 }

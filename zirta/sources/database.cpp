@@ -1,10 +1,22 @@
 #include "zirta/sources/database.h"
 
+#include <sys/stat.h>
+
+#include "zirta/platform/files.h"
+#include "zirta/sources/texts.h"
+
 namespace zirta {
 
 namespace {
 constexpr const char* kFullDiskAccessHint = " → serve l'Accesso completo al disco per Orlea Zirta";
 constexpr const char* kUnknownError = "errore sconosciuto";
+
+// A regular file, or a link to one, that we may still be refused to open (permissions): SQLite
+// then gives its own reason.
+bool isRegularFile(const std::filesystem::path& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
 }  // namespace
 
 Statement& Statement::operator=(Statement&& other) noexcept {
@@ -33,10 +45,17 @@ std::string readOnlyURI(const std::filesystem::path& path) {
   std::string uri = "file:";
   for (char c : path.string()) {
     switch (c) {
-      case '?': uri += "%3f"; break;
-      case '#': uri += "%23"; break;
-      case '%': uri += "%25"; break;
-      default: uri += c;
+      case '?':
+        uri += "%3f";
+        break;
+      case '#':
+        uri += "%23";
+        break;
+      case '%':
+        uri += "%25";
+        break;
+      default:
+        uri += c;
     }
   }
   return uri + "?mode=ro";
@@ -44,6 +63,18 @@ std::string readOnlyURI(const std::filesystem::path& path) {
 
 std::optional<Database> Database::open(const std::filesystem::path& path,
                                        std::vector<std::string>& problems) {
+  // SQLite opens the database and its write-ahead files with a blocking open(): a FIFO there
+  // would hold the run for ever, a device would be read without end. Only regular files are
+  // handed to it; a missing file is left to SQLite's own answer.
+  for (const char* suffix : {"", "-wal", "-shm"}) {
+    std::filesystem::path file = path;
+    file += suffix;
+    if (platform::regularFileStatus(file) == platform::FileStatus::kFailed &&
+        !isRegularFile(file)) {
+      problems.push_back(databaseProblem(file, std::string(texts::kNotARegularFile)));
+      return std::nullopt;
+    }
+  }
   sqlite3* db = nullptr;
   int rc = sqlite3_open_v2(readOnlyURI(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                            nullptr);

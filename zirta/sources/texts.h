@@ -26,6 +26,7 @@ inline constexpr std::string_view kDot = " · ";
 inline constexpr std::string_view kDash = " — ";
 
 // Problem lines.
+inline constexpr std::string_view kNotARegularFile = "non è un file regolare";
 inline constexpr std::string_view kWhatsAppSchemaChanged =
     "WhatsApp: lo schema del database è cambiato";
 inline constexpr std::string_view kMailSchemaChanged = "Mail: lo schema del database è cambiato";

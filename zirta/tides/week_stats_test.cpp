@@ -97,9 +97,10 @@ TEST(WeekStats, CountsWhatArrivedInsideTheSilenceIntervals) {
         home.addWhatsAppChat({.jid = "39333@s.whatsapp.net"}, {{.text = "x", .date = c.date}});
       }
       if (channel == testing::Store::Mail) home.addMail({.from = "a@example.com", .date = c.date});
-      platform::Preferences(home.path())
-          .set(kSilenceIntervalsKey, json::array({json::array({start, end}), json::array({open, 0}),
-                                                  json::array({kNow - kDay}), "rotto"}));
+      EXPECT_TRUE(platform::Preferences(home.path())
+                      .set(kSilenceIntervalsKey,
+                           json::array({json::array({start, end}), json::array({open, 0}),
+                                        json::array({kNow - kDay}), "rotto"})));
       const Week week = weekStats(Settings(), home.path(), kNow);
       EXPECT_EQ(week.arrived, 1);
       EXPECT_EQ(week.duringSilence, c.inside ? 1 : 0);
@@ -131,11 +132,12 @@ TEST(WeekStats, GivesBackMinutesForSilencedMessagesBeyondTheWaves) {
     home.addChat("+39333", messages);
     platform::Preferences store(home.path());
     if (c.recordIntervals) {
-      store.set(kSilenceIntervalsKey, json::array({json::array({start, start + kHour})}));
+      EXPECT_TRUE(
+          store.set(kSilenceIntervalsKey, json::array({json::array({start, start + kHour})})));
     }
     json log = json::array({kNow - 7 * kDay - 1, kNow - 7 * kDay});  // outside the window
     for (int i = 0; i < c.waves; ++i) log.push_back(kNow - kDay + i);
-    store.set(kWaveLogKey, log);
+    EXPECT_TRUE(store.set(kWaveLogKey, log));
     Settings s;
     s.minutesPer = c.minutesPer;
     EXPECT_EQ(weekStats(s, home.path(), kNow), c.expected);
@@ -147,8 +149,8 @@ TEST(WeekStats, UnreadableStoresCountNothing) {
   home.write("Library/Messages/chat.db", "non è un database");
   home.addWhatsAppChat({.jid = "39333@s.whatsapp.net"}, {{.text = "x", .date = kNow - 60}});
   platform::Preferences store(home.path());
-  store.set(kSilenceIntervalsKey, "rotto");
-  store.set(kWaveLogKey, json::object());
+  EXPECT_TRUE(store.set(kSilenceIntervalsKey, "rotto"));
+  EXPECT_TRUE(store.set(kWaveLogKey, json::object()));
   EXPECT_EQ(weekStats(Settings(), home.path(), kNow), (Week{1, 0, 0, 0}));
 }
 
@@ -162,12 +164,13 @@ TEST(WeekCommand, PrintsTheWeekAndTheStateOfSilenceShortcutsAndModel) {
                        {{.text = "nel silenzio", .date = now - 90 * 60}});
   home.addMail({.from = "a@example.com", .date = now - 4 * kHour});
   platform::Preferences store(home.path());
-  store.update({{kSilenceIntervalsKey, json::array({json::array({now - 3 * kHour, 0})})},
-                {kWaveLogKey, json::array({now - kHour})},
-                {"minutesPer", 5},
-                {"mail", false},
-                // A model server nobody listens on.
-                {"modelloLocale", "http://127.0.0.1:9/v1"}});
+  EXPECT_TRUE(
+      store.update({{kSilenceIntervalsKey, json::array({json::array({now - 3 * kHour, 0})})},
+                    {kWaveLogKey, json::array({now - kHour})},
+                    {"minutesPer", 5},
+                    {"mail", false},
+                    // A model server nobody listens on.
+                    {"modelloLocale", "http://127.0.0.1:9/v1"}}));
   std::ostringstream out;
   EXPECT_EQ(weekCommand(out, home.path()), 0);
   EXPECT_EQ(out.str(),
