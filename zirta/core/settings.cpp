@@ -1,5 +1,6 @@
 #include "zirta/core/settings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <type_traits>
@@ -40,6 +41,8 @@ std::optional<AlertTarget> alertTargetFrom(std::string_view value) {
 }
 
 namespace {
+
+constexpr int kLastMinuteOfDay = 1439;
 
 // Readers in the manner of a preference store: any stored value is read as the asked type,
 // the way NSUserDefaults coerces numbers, booleans and numeric texts.
@@ -109,6 +112,8 @@ Settings Settings::current(const platform::Preferences& store) {
             field = readBool(v, field);
           } else if constexpr (std::is_same_v<Field, int>) {
             field = readInt(v);
+            // A time of day far out of range would overflow the tide schedule's arithmetic.
+            if (row.form == SceneForm::kTimeOfDay) field = std::clamp(field, 0, kLastMinuteOfDay);
           } else if constexpr (std::is_same_v<Field, double>) {
             field = readDouble(v);
           } else if constexpr (std::is_same_v<Field, std::string>) {

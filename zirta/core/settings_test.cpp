@@ -29,14 +29,21 @@ TEST(Settings, EmptyStoreGivesTheDefaults) {
   EXPECT_TRUE(s.silenceWeekdays);
 }
 
-TEST(Settings, StoredValuesAreReadByTypeWithoutClamping) {
+// Only the tide times are brought into the day: far out of range they would overflow the tide
+// schedule's arithmetic.
+TEST(Settings, StoredValuesAreReadByTypeClampingOnlyTheTideTimes) {
   testing::TempHome home;
   platform::Preferences store(home.path());
-  store.update({{"eveningOn", false}, {"minutesPer", 0}, {"evening", 2000}, {"minHours", 2.5}});
+  EXPECT_TRUE(store.update({{"eveningOn", false},
+                            {"minutesPer", 0},
+                            {"evening", 2000},
+                            {"morning", -2147483648.0},
+                            {"minHours", 2.5}}));
   Settings expected;
   expected.eveningOn = false;
   expected.minutesPer = 0;
-  expected.evening = 2000;
+  expected.evening = 1439;
+  expected.morning = 0;
   expected.minHours = 2.5;
   EXPECT_EQ(Settings::current(store), expected);
 }
@@ -52,7 +59,7 @@ TEST(Settings, AlertTargetIsReadOnlyFromItsExactValue) {
     SCOPED_TRACE(c.stored.dump());
     testing::TempHome home;
     platform::Preferences store(home.path());
-    store.set("alerts", c.stored);
+    EXPECT_TRUE(store.set("alerts", c.stored));
     EXPECT_EQ(Settings::current(store).alerts, c.expected);
   }
   EXPECT_EQ(alertTargetLabel(AlertTarget::kAuto), "Trelvo se è aperta, altrimenti il Mac");
@@ -62,7 +69,7 @@ TEST(Settings, AlertTargetIsReadOnlyFromItsExactValue) {
 TEST(Settings, ListsThatAreNotListsOfTextsReadAsEmpty) {
   testing::TempHome home;
   platform::Preferences store(home.path());
-  store.update({{"vip", json::array({"Anna", 3})}, {"hiddenStars", "github"}});
+  EXPECT_TRUE(store.update({{"vip", json::array({"Anna", 3})}, {"hiddenStars", "github"}}));
   Settings s = Settings::current(store);
   EXPECT_TRUE(s.vip.empty());
   EXPECT_TRUE(s.hiddenStars.empty());
@@ -71,7 +78,7 @@ TEST(Settings, ListsThatAreNotListsOfTextsReadAsEmpty) {
 TEST(Settings, SavedSettingsReadBackEqualAndKeepListOrder) {
   testing::TempHome home;
   platform::Preferences store(home.path());
-  store.set("lasciati", json::array({"k"}));
+  EXPECT_TRUE(store.set("lasciati", json::array({"k"})));
   Settings s;
   s.vip = {"Zoe", "Anna"};
   s.alerts = AlertTarget::kTrelvo;

@@ -22,6 +22,9 @@ namespace zirta {
 inline constexpr const char* kDeliveredToTrelvo = "Trelvo";
 inline constexpr const char* kDeliveredToMac = "Mac";
 inline constexpr const char* kTrelvoClosed = "nessuno: Trelvo è chiusa";
+// Where an alert went when the preference store that remembers it cannot be written: nowhere,
+// followed by the store's path.
+inline constexpr const char* kStoreUnwritable = "nessuno: impossibile scrivere ";
 // The problem line of a notification the desktop refused.
 inline constexpr const char* kMacNotificationsRefused = "notifiche del Mac non permesse";
 
@@ -60,9 +63,10 @@ std::string deliver(const std::string& title, const std::string& body, const Set
 std::filesystem::path trelvoSocketPath(const std::filesystem::path& home = platform::home());
 
 // Writes one message for Trelvo, a compact JSON object and a line feed, on a fresh connection
-// to its socket, reading no answer. True when every byte was written in one write; false when
-// the path does not fit a socket address (over 103 bytes), nobody listens, or the texts are not
-// valid UTF-8.
+// to its socket, reading no answer. True when every byte was written within 2 seconds of the
+// call; false when the path does not fit a socket address (over 103 bytes), nobody listens, the
+// listener accepts no connection or reads nothing in that time, or the texts are not valid
+// UTF-8.
 bool sendToTrelvo(const std::string& title, const std::string& message,
                   const std::filesystem::path& home = platform::home());
 
@@ -78,11 +82,14 @@ bool mailRunning();
 
 // When Mail is not running, starts `openTool` ("-g -j -b com.apple.mail": in the background,
 // hidden), waits for it and remembers under "openedMail" that we opened Mail. An empty or
-// missing tool opens nothing and remembers nothing.
-void openMailHidden(const std::string& openTool = kOpenTool,
-                    const platform::Preferences& store = platform::Preferences::standard());
+// missing tool opens nothing and remembers nothing. False when that could not be remembered.
+[[nodiscard]] bool openMailHidden(
+    const std::string& openTool = kOpenTool,
+    const platform::Preferences& store = platform::Preferences::standard());
 
-// When "openedMail" is set: removes it and asks Mail to quit.
-void closeMailIfOpenedByUs(const platform::Preferences& store = platform::Preferences::standard());
+// When "openedMail" is set: removes it and, once that is stored, asks Mail to quit. False when
+// the store could not be written (Mail is then left open, to be closed by a later run).
+[[nodiscard]] bool closeMailIfOpenedByUs(
+    const platform::Preferences& store = platform::Preferences::standard());
 
 }  // namespace zirta

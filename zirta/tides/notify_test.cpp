@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "testing/private_bus.h"
+#include "testing/silent_socket.h"
 #include "testing/temp_home.h"
 #include "testing/unix_listener.h"
 #include "zirta/platform/bus_stand_in.h"
@@ -232,6 +233,24 @@ TEST(AlertDelivery, TrelvoGetsNothingItCannotRead) {
   EXPECT_EQ(listener.waitFor(1, 5), std::vector<std::string>{""});
 }
 
+TEST(AlertDelivery, ATrelvoThatNeverAcceptsOrReadsGetsNothingAndHoldsNobody) {
+  using testing::SilentSocket;
+  struct Case {
+    const char* name;
+    SilentSocket::Backlog backlog;
+    size_t messageBytes;
+  } cases[] = {
+      {"backlog full", SilentSocket::Backlog::kFull, 10},
+      {"never reads a large message", SilentSocket::Backlog::kRoomy, 4 << 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::TempHome home;
+    SilentSocket trelvo(trelvoSocketPath(home.path()), c.backlog);
+    EXPECT_FALSE(sendToTrelvo("t", std::string(c.messageBytes, 'm'), home.path()));
+  }
+}
+
 // A stand-in for the tool that opens Mail: records its arguments.
 std::string openTool(const testing::TempHome& home) {
   fs::path tool = home.path() / "open";
@@ -250,7 +269,7 @@ TEST(MailBeforeATide, OpensMailHiddenAndClosesOnlyTheMailItOpened) {
   const std::string tool = openTool(home);
 
   // Mail closed: the tool opens it, and we remember.
-  openMailHidden(tool, store);
+  EXPECT_TRUE(openMailHidden(tool, store));
   EXPECT_EQ(platform::readFile(home.path() / "opened"), "-g -j -b com.apple.mail\n");
   EXPECT_EQ(store.get("openedMail"), true);
 
@@ -258,14 +277,14 @@ TEST(MailBeforeATide, OpensMailHiddenAndClosesOnlyTheMailItOpened) {
   auto mail = BusStandIn::own(bus.address(), kMailApp);
   ASSERT_TRUE(mail);
   EXPECT_TRUE(mailRunning());
-  closeMailIfOpenedByUs(store);
-  closeMailIfOpenedByUs(store);
+  EXPECT_TRUE(closeMailIfOpenedByUs(store));
+  EXPECT_TRUE(closeMailIfOpenedByUs(store));
   EXPECT_EQ(store.get("openedMail"), std::nullopt);
   EXPECT_EQ(mail->calls(), std::vector<std::string>{"ActivateAction ('quit', @av [], @a{sv} {})"});
 
   // The user's own Mail is neither reopened nor closed.
-  openMailHidden(tool, store);
-  closeMailIfOpenedByUs(store);
+  EXPECT_TRUE(openMailHidden(tool, store));
+  EXPECT_TRUE(closeMailIfOpenedByUs(store));
   EXPECT_EQ(platform::readFile(home.path() / "opened"), "-g -j -b com.apple.mail\n");
   EXPECT_EQ(store.get("openedMail"), std::nullopt);
   EXPECT_EQ(mail->calls().size(), 1u);
@@ -276,7 +295,7 @@ TEST(MailBeforeATide, WithoutAnOpeningToolNothingIsOpenedOrRemembered) {
   platform::Preferences store(home.path());
   for (const std::string& tool : {std::string(kOpenTool), (home.path() / "missing").string()}) {
     SCOPED_TRACE(tool);
-    openMailHidden(tool, store);
+    EXPECT_TRUE(openMailHidden(tool, store));
     EXPECT_EQ(store.get("openedMail"), std::nullopt);
   }
 }

@@ -31,6 +31,14 @@ constexpr const char* kCleanBeachTitle = "La spiaggia è pulita";
 constexpr const char* kWeekLinePattern =
     "Questa settimana: {n} messaggi arrivati nel silenzio, circa {h} ore restituite.";
 
+// Says in the agent's log that the preference store cannot be written, and ends the alerts of
+// the run: every alert is remembered there before it goes out, so without the store it would go
+// out again at every run.
+std::nullopt_t storeUnwritable(const platform::Preferences& store) {
+  std::cout << kAlertLine << kStoreUnwritable << store.path().string() << "\n";
+  return std::nullopt;
+}
+
 bool isSunday(double now) {
   const std::optional<std::tm> parts = localTime(now);
   return parts && parts->tm_wday == 0;
@@ -44,7 +52,7 @@ std::optional<std::string> runBackgroundCycle(const Settings& settings) {
   // Installing a newer local build comes first here, once updates exist.
 
   // Mail fetches new mail only while it runs: open it ahead of a tide.
-  if (settings.mail && tideSoon(settings, now)) openMailHidden();
+  if (settings.mail && tideSoon(settings, now) && !openMailHidden()) return storeUnwritable(store);
   applySilence(settings, /*force=*/false);
 
   // Two gates keep the two-minute runs cheap: nothing is scanned while no source database
@@ -53,16 +61,18 @@ std::optional<std::string> runBackgroundCycle(const Settings& settings) {
   const std::string signature = sourcesSignature(signatureContext);
   const auto lastSlow = store.get(kSlowCycleKey);
   const double elapsed = now - (lastSlow && lastSlow->is_number() ? lastSlow->get<double>() : 0);
-  const bool slowDue = elapsed > kSlowCycleSeconds;
+  // A start stored in the future comes from a clock that was ahead: waiting for it would stop
+  // the slow part for as long, so it counts as due.
+  const bool slowDue = elapsed > kSlowCycleSeconds || elapsed < 0;
   const auto stored = store.get(kSignatureKey);
   const bool unchanged = stored && stored->is_string() && stored->get<std::string>() == signature;
   if (!unchanged || slowDue || dueTide(settings, now)) {
-    store.set(kSignatureKey, signature);
+    if (!store.set(kSignatureKey, signature)) return storeUnwritable(store);
     Scan fresh = scan(settings);
     // The scene's cache file is refreshed here once the scene exists.
-    alertWaves(fresh.debts, settings);
+    if (!alertWaves(fresh.debts, settings)) return storeUnwritable(store);
     if (slowDue) {
-      store.set(kSlowCycleKey, now);
+      if (!store.set(kSlowCycleKey, now)) return storeUnwritable(store);
       // The stars, their cache and their alerts come here, before the model reads.
       fillModelCache(fresh.debts, kSlowCycleReadingBudget, settings);
     }
@@ -72,12 +82,17 @@ std::optional<std::string> runBackgroundCycle(const Settings& settings) {
 
 void notificationStep(Scan& scan, const Settings& settings, const std::string& tide) {
   const double now = nowSeconds();
+  // The tide is marked before it goes out, so that it goes out at most once a day; an empty
+  // tide is consumed too: the user has nothing to read until the next one.
+  if (!tide.empty() && !markTideSent(tide, now)) {
+    storeUnwritable(platform::Preferences::standard());
+    std::cout.flush();
+    return;
+  }
   deliverSummary(scan, settings, weekLine(settings, tide, now), std::cout);
   std::cout.flush();
-  if (tide.empty()) return;
-  // An empty tide is consumed too: the user has nothing to read until the next one.
-  markTideSent(tide, nowSeconds());
-  closeMailIfOpenedByUs();
+  // A Mail we could not note as closed stays open until a later tide closes it.
+  if (!tide.empty()) (void)closeMailIfOpenedByUs();
 }
 
 std::optional<std::string> weekLineText(int64_t duringSilence, int64_t minutes) {

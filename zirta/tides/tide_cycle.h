@@ -16,12 +16,14 @@
 namespace zirta {
 
 // Runs the background cycle and decides the tide: the name of the tide this run delivers, or
-// nothing when no tide is due (the process then ends with status 0).
+// nothing when no tide is due (the process then ends with status 0). When the preference store
+// cannot be written, prints "Avviso: " and the unwritable store, alerts nothing and gives nothing.
 std::optional<std::string> runBackgroundCycle(const Settings& settings);
 
 // Delivers the summary of `scan` (the tide's, or the one asked for now when `tide` is empty) and
-// prints where it went; then, for a tide, marks it sent and closes Mail if we opened it. A
-// refused desktop notification is recorded in scan.problems.
+// prints where it went. A tide is marked sent first, and goes out only when the mark was stored
+// (otherwise "Avviso: " and the unwritable store are printed); then Mail is closed if we opened
+// it. A refused desktop notification is recorded in scan.problems.
 void notificationStep(Scan& scan, const Settings& settings, const std::string& tide);
 
 // The week's line of the Sunday-evening tide, for a week with `duringSilence` messages arrived

@@ -1,17 +1,22 @@
 #include "zirta/tides/tide_cycle.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "testing/fixture_home.h"
 #include "testing/private_bus.h"
+#include "testing/silent_socket.h"
 #include "testing/temp_home.h"
 #include "testing/unix_listener.h"
 #include "zirta/platform/bus_stand_in.h"
+#include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/tides/notify.h"
 
@@ -24,9 +29,13 @@ using platform::BusStandIn;
 using testing::FixtureHome;
 
 constexpr const char* kFaketime = "/usr/bin/faketime";
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+constexpr uid_t kNobody = 65534;
 // Monday 14 December 2026, 18:31 UTC, one minute into the default evening tide (18:30).
 constexpr double kMonday1831 = 1797273060;
 constexpr double kHour = 3600;
+// Longer than any run may take: the agent's deliveries wait at most about 30 seconds.
+constexpr double kRunLimit = 60;
 
 // Where Trelvo's listener would see an alert: its title and message.
 std::pair<std::string, std::string> trelvoAlert(const std::string& bytes) {
@@ -117,13 +126,20 @@ class TideCycle : public ::testing::Test {
     home_.addChat("+393331234567",
                   {{.text = "Ci vediamo domani?", .date = kMonday1831 - 5 * kHour}});
   }
-  // Runs zirta at `when` (UTC) with `args`; `bus` empty means no session bus at all.
+  // Runs zirta at `when` (UTC) with `args`; `bus` empty means no session bus at all. With
+  // `unprivileged`, a run by root runs as nobody, for whom permissions hold.
   testing::RunResult zirtaAt(const std::string& when, std::vector<std::string> args,
-                             const std::string& bus = "") {
+                             const std::string& bus = "", bool unprivileged = false) {
     args.insert(args.begin(), {"-m", "-f", "@" + when, testing::zirtaExe()});
+    std::string program = kFaketime;
+    if (unprivileged && geteuid() == 0) {
+      args.insert(args.begin(),
+                  {"--reuid=65534", "--regid=65534", "--clear-groups", "--", kFaketime});
+      program = kSetpriv;
+    }
     auto env = environment_;
     env["DBUS_SESSION_BUS_ADDRESS"] = bus;
-    return testing::runProgram(kFaketime, args, home_.path(), env);
+    return testing::runProgram(program, args, home_.path(), env, kRunLimit);
   }
 
   FixtureHome home_;
@@ -232,6 +248,208 @@ TEST_F(TideCycle, AnEmptyTideIsConsumedAndTheMailWeOpenedIsClosed) {
   EXPECT_EQ(preference("lastTide-mattino"), "2026-12-14-mattino");
   EXPECT_EQ(preference("openedMail"), std::nullopt);
   EXPECT_EQ(mail->calls(), std::vector<std::string>{"ActivateAction ('quit', @av [], @a{sv} {})"});
+}
+
+// A peer that accepts and never answers, or never accepts at all, costs a run at most its
+// deadlines: the bus counts as no bus, Trelvo as closed.
+TEST_F(TideCycle, PeersThatNeverAnswerCannotHoldTheRun) {
+  annaWaits();
+  using testing::SilentSocket;
+  SilentSocket silentBus(home_.path() / "silent-bus", SilentSocket::Backlog::kRoomy);
+  struct Case {
+    const char* name;
+    const char* alerts;
+    std::optional<SilentSocket::Backlog> trelvo;
+    std::string alertLine;
+  } cases[] = {
+      {"a bus that never answers", "auto", std::nullopt, "\nAvviso: Mac\n"},
+      {"Trelvo never accepts", "trelvo", SilentSocket::Backlog::kFull,
+       "\nAvviso: nessuno: Trelvo è chiusa\n"},
+      {"Trelvo never reads", "trelvo", SilentSocket::Backlog::kRoomy, "\nAvviso: Trelvo\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences({{"alerts", c.alerts}, {"lastTide-sera", nullptr}});
+    std::optional<SilentSocket> trelvo;
+    if (c.trelvo) trelvo.emplace(trelvoSocketPath(home_.path()), *c.trelvo);
+    auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"}, silentBus.busAddress());
+    EXPECT_FALSE(run.stopped);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find(c.alertLine), std::string::npos) << run.out;
+    EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
+  }
+
+  // The bus found through the runtime folder, asked whether Mail runs.
+  SilentSocket runtimeBus(home_.path() / "run" / "bus", SilentSocket::Backlog::kRoomy);
+  auto sources = zirtaAt("2026-12-14 18:31:00", {"--fonti"});
+  EXPECT_FALSE(sources.stopped);
+  EXPECT_EQ(sources.status, 0);
+  EXPECT_NE(sources.out.find("Messaggi"), std::string::npos) << sources.out;
+}
+
+// Every alert is remembered in the store before it goes out. A store that cannot be written
+// (or exists and cannot be read) sends nothing, says so once per run, and loses nothing: before,
+// every run sent the tide and the waves again, and an unreadable store was replaced.
+TEST_F(TideCycle, AStoreThatCannotBeWrittenOrReadAlertsNothingAndLosesNothing) {
+  if (geteuid() == 0 && access(kSetpriv, X_OK) != 0) GTEST_SKIP() << "setpriv is not installed";
+  annaWaits();
+  home_.addChat("+393339999999", {{.text = "Urgente, chiamami", .date = kMonday1831 - 600}});
+  home_.close();
+  preferences({{"alerts", "trelvo"},
+               {"vip", json::array({"Anna"})},
+               {"signature", "Luca"},
+               {"eveningOn", true}});
+  const fs::path folder = home_.path() / "Library/Preferences";
+  const fs::path file = folder / "local.orlea.zirta.json";
+  const fs::path lock = folder / "local.orlea.zirta.lock";
+  const std::string stored = *platform::readFile(file);
+  // Runs by root go through as nobody: the home must be open to it.
+  for (const auto& entry : fs::recursive_directory_iterator(home_.path())) {
+    fs::permissions(entry.path(), fs::perms::others_read | fs::perms::others_exec,
+                    fs::perm_options::add);
+  }
+  fs::permissions(home_.path(), fs::perms::others_read | fs::perms::others_exec,
+                  fs::perm_options::add);
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+  fs::permissions(trelvoSocketPath(home_.path()), fs::perms::all);
+
+  struct Case {
+    const char* name;
+    bool unprivileged;
+    std::function<void()> damage;
+    std::function<void()> repair;
+  } cases[] = {
+      {"the lock is a folder", false,
+       [&] {
+         fs::remove(lock);
+         fs::create_directory(lock);
+       },
+       [&] { fs::remove(lock); }},
+      {"the folder is read-only", true,
+       [&] { fs::permissions(folder, fs::perms::owner_all, fs::perm_options::remove); },
+       [&] { fs::permissions(folder, fs::perms::owner_all, fs::perm_options::add); }},
+      {"the file cannot be read", true,
+       [&] {
+         fs::remove(lock);
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(folder.c_str(), kNobody, kNobody), 0);
+         }
+         fs::permissions(file, fs::perms::none);
+       },
+       [&] {
+         if (geteuid() == 0) {
+           ASSERT_EQ(chown(folder.c_str(), 0, 0), 0);
+         }
+         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    c.damage();
+    for (const char* when : {"2026-12-14 18:31:00", "2026-12-14 18:33:00", "2026-12-14 18:35:00"}) {
+      auto run = zirtaAt(when, {"--orlea"}, "", c.unprivileged);
+      EXPECT_FALSE(run.stopped);
+      EXPECT_EQ(run.status, 0);
+      EXPECT_EQ(run.out, "Avviso: nessuno: impossibile scrivere " + file.string() + "\n");
+    }
+    c.repair();
+    EXPECT_TRUE(trelvo.waitFor(1, 0.3).empty());
+    EXPECT_EQ(platform::readFile(file), stored);
+  }
+}
+
+// Special files where our files and the sources belong are refused at once, malformed stores
+// are kept aside: the run ends as usual. Before, a FIFO held it in open(), a link to /dev/zero
+// was read into memory, and a deeply nested store crashed every write.
+TEST_F(TideCycle, SpecialOrMalformedFilesAtOurPathsNeverStopTheRun) {
+  annaWaits();
+  home_.close();
+  const fs::path store = home_.path() / "Library/Preferences/local.orlea.zirta.json";
+  const fs::path readings = home_.path() / "Library/Application Support/Orlea/letture.json";
+  const fs::path chat = home_.dbPath(testing::Store::Messages);
+  const std::string unwritable = "Avviso: nessuno: impossibile scrivere " + store.string() + "\n";
+  const auto fifo = [](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+  };
+  const auto zero = [](const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    fs::create_symlink("/dev/zero", path);
+  };
+  struct Case {
+    const char* name;
+    fs::path path;
+    std::function<void(const fs::path&)> make;
+    std::string expected;  // a line the run prints
+  } cases[] = {
+      {"the store nested 100 000 deep", store,
+       [](const fs::path& path) {
+         std::ofstream(path) << "{\"altro\": " << std::string(100000, '[')
+                             << std::string(100000, ']') << "}";
+       },
+       "\nAvviso: Mac\n"},
+      {"a FIFO as the store", store, fifo, unwritable},
+      {"the store a link to /dev/zero", store, zero, unwritable},
+      {"a FIFO as the reading cache", readings, fifo, "\nAvviso: Mac\n"},
+      {"the reading cache a link to /dev/zero", readings, zero, "\nAvviso: Mac\n"},
+      {"a FIFO as the Messages database", chat, fifo, "! chat.db: non è un file regolare\n"},
+  };
+  const std::string saved = *platform::readFile(store);
+  const std::string database = *platform::readFile(chat);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(c.path);
+    c.make(c.path);
+    auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"});
+    EXPECT_FALSE(run.stopped);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find(c.expected), std::string::npos) << run.out;
+    // Put the home back as it was for the next case.
+    fs::remove(c.path);
+    for (const fs::path& kept : {fs::path(store.string() + ".corrupt")}) fs::remove(kept);
+    std::ofstream(store, std::ios::binary) << saved;
+    std::ofstream(chat, std::ios::binary) << database;
+  }
+  EXPECT_TRUE(fs::exists(store));
+}
+
+// Times read from the store are brought into range: tide times into the day (a far one
+// overflowed the schedule), a slow-cycle start in the future counts as due, and a tide mark
+// left by a clock that was ahead does not hold back today's tide.
+TEST_F(TideCycle, TimesFromTheStoreCannotOverflowOrHoldTheCyclesBack) {
+  annaWaits();
+  preferences({{"alerts", "trelvo"}, {"mail", true}});
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+  struct Case {
+    const char* name;
+    json stored;
+    bool tideSent;
+  } cases[] = {
+      {"tide times far out of range",
+       {{"morningOn", true}, {"morning", 2147483647}, {"evening", -2147483647}},
+       false},
+      {"a tide marked on a later day", {{"lastTide-sera", "2026-12-20-sera"}}, true},
+  };
+  size_t sent = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    preferences(c.stored);
+    auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"});
+    EXPECT_FALSE(run.stopped);
+    EXPECT_EQ(run.status, 0);
+    if (c.tideSent) ++sent;
+    EXPECT_EQ(run.out.find("Avviso: Trelvo") != std::string::npos, c.tideSent) << run.out;
+    EXPECT_EQ(trelvo.waitFor(sent, 5).size(), sent);
+    preferences({{"morningOn", nullptr},
+                 {"morning", nullptr},
+                 {"evening", nullptr},
+                 {"lastTide-sera", nullptr}});
+  }
+
+  preferences({{"eveningOn", false}, {"giroLento", kMonday1831 + 86400}});
+  auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NEAR(preference("giroLento").value_or(0).get<double>(), kMonday1831, 5);
 }
 
 // Between tides a run scans only when a source changed or the slow part (every 840 seconds) is

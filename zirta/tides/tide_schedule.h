@@ -34,8 +34,9 @@ std::optional<std::string> dueTide(
 
 // Marks the tide `name` as sent on the local date of `now` ("lastTide-{name}"). False when the
 // store cannot be written.
-bool markTideSent(const std::string& name, double now,
-                  const platform::Preferences& store = platform::Preferences::standard());
+[[nodiscard]] bool markTideSent(
+    const std::string& name, double now,
+    const platform::Preferences& store = platform::Preferences::standard());
 
 // True when an enabled tide comes within the next 30 minutes of the same local day.
 bool tideSoon(const Settings& settings, double now);

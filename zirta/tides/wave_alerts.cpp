@@ -55,7 +55,7 @@ std::string waveBody(const std::vector<const Debt*>& fresh) {
 
 }  // namespace
 
-void alertWaves(const std::vector<Debt>& debts, const Settings& settings,
+bool alertWaves(const std::vector<Debt>& debts, const Settings& settings,
                 const std::filesystem::path& home, double now) {
   const platform::Preferences store(home);
   std::vector<std::string> seen = alertedKeys(store);
@@ -69,17 +69,21 @@ void alertWaves(const std::vector<Debt>& debts, const Settings& settings,
     remember(seen, key);
   }
   keepLast(seen, kAlertedWavesLimit);
-  store.set(kAlertedWavesKey, seen);
-  if (fresh.empty()) return;
-
+  json values = {{kAlertedWavesKey, seen}};
+  if (!fresh.empty()) {
+    json log = store.get(kWaveLogKey).value_or(json::array());
+    if (!log.is_array()) log = json::array();
+    for (size_t i = 0; i < fresh.size(); ++i) log.push_back(now);
+    keepLast(log, kWaveLogLimit);
+    values[kWaveLogKey] = std::move(log);
+  }
+  // The waves are remembered before they are announced: a store that cannot be written would
+  // otherwise announce them again at every run.
+  if (!store.update(values)) return false;
+  if (fresh.empty()) return true;
   // A delivery that reaches nobody still counts the waves as alerted.
   deliver(waveTitle(fresh), waveBody(fresh), settings, nullptr, home);
-
-  json log = store.get(kWaveLogKey).value_or(json::array());
-  if (!log.is_array()) log = json::array();
-  for (size_t i = 0; i < fresh.size(); ++i) log.push_back(now);
-  keepLast(log, kWaveLogLimit);
-  store.set(kWaveLogKey, log);
+  return true;
 }
 
 }  // namespace zirta

@@ -27,8 +27,10 @@ inline constexpr double kFreshWaveSeconds = 21600;
 // order) that were not seen urgent before and whose message is younger than six hours: one
 // notification naming the first three. Every urgent debt is remembered, alerted or not, so a wave
 // too old when first seen is never alerted. Appends one entry per alerted wave to the wave log.
-// `home` holds the preference store and Trelvo's socket.
-void alertWaves(const std::vector<Debt>& debts, const Settings& settings,
-                const std::filesystem::path& home = platform::home(), double now = nowSeconds());
+// Both are stored before the alert goes out; false, with nothing alerted, when the store cannot
+// be written. `home` holds the preference store and Trelvo's socket.
+[[nodiscard]] bool alertWaves(const std::vector<Debt>& debts, const Settings& settings,
+                              const std::filesystem::path& home = platform::home(),
+                              double now = nowSeconds());
 
 }  // namespace zirta

@@ -73,8 +73,8 @@ TEST(AlertWaves, AlertsANewWaveOnceAndLogsIt) {
       "stamattina";
   const std::vector<Debt> debts = {debt(kChannelMessages, "Bruno", "tutto bene?", 600),
                                    wave("Anna", "scrive «subito»", 600, text)};
-  alertWaves(debts, home.settings(), home.path(), kNow);
-  alertWaves(debts, home.settings(), home.path(), kNow + 120);
+  EXPECT_TRUE(alertWaves(debts, home.settings(), home.path(), kNow));
+  EXPECT_TRUE(alertWaves(debts, home.settings(), home.path(), kNow + 120));
 
   const auto alerts = home.alerts(2, 1);
   ASSERT_EQ(alerts.size(), 1u);
@@ -93,7 +93,7 @@ TEST(AlertWaves, ManyWavesMakeOneAlertNamingTheFirstThree) {
                              wave("Dario", "scrive «aiuto»", 240),
                              wave("Elsa", "scrive «sos»", 300)};
   debts[0].asksWhat = "Se passi a prendere i bambini";
-  alertWaves(debts, home.settings(), home.path(), kNow);
+  EXPECT_TRUE(alertWaves(debts, home.settings(), home.path(), kNow));
 
   const auto alerts = home.alerts(1, 3);
   ASSERT_EQ(alerts.size(), 1u);
@@ -109,9 +109,9 @@ TEST(AlertWaves, AWaveTooOldWhenFirstSeenIsNeverAlerted) {
   TrelvoHome home;
   const std::vector<Debt> late = {wave("Anna", "scrive «urgente»", 7 * 3600),
                                   wave("Bruno", "scrive «asap»", 6 * 3600)};
-  alertWaves(late, home.settings(), home.path(), kNow);
+  EXPECT_TRUE(alertWaves(late, home.settings(), home.path(), kNow));
   // Even at a moment when the messages would be fresh, they are remembered.
-  alertWaves(late, home.settings(), home.path(), kNow - 6.5 * 3600);
+  EXPECT_TRUE(alertWaves(late, home.settings(), home.path(), kNow - 6.5 * 3600));
 
   EXPECT_TRUE(home.alerts(1, 0.5).empty());
   EXPECT_FALSE(home.store().get(kWaveLogKey));
@@ -128,9 +128,9 @@ TEST(AlertWaves, KeepsTheMostRecentKeysAndLogEntries) {
   for (int i = 1; i < 300; ++i) keys.push_back("vecchia-" + std::to_string(i));
   json log = json::array();
   for (int i = 0; i < 499; ++i) log.push_back(kNow - 86400 - i);
-  home.store().update({{kAlertedWavesKey, keys}, {kWaveLogKey, log}});
+  EXPECT_TRUE(home.store().update({{kAlertedWavesKey, keys}, {kWaveLogKey, log}}));
 
-  alertWaves(debts, home.settings(), home.path(), kNow);
+  EXPECT_TRUE(alertWaves(debts, home.settings(), home.path(), kNow));
   ASSERT_EQ(home.alerts(1, 3).size(), 1u);
 
   const json kept = *home.store().get(kAlertedWavesKey);
