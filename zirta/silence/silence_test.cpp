@@ -66,7 +66,9 @@ TEST(SilenceWanted, FollowsTheDailyWindowTheWeekdaysAndTheSuspension) {
     SCOPED_TRACE(c.name);
     testing::TempHome home;
     platform::Preferences store(home.path());
-    if (c.suspendedFor) EXPECT_TRUE(store.set(kSilenceSuspendedKey, c.now + *c.suspendedFor));
+    if (c.suspendedFor) {
+      EXPECT_TRUE(store.set(kSilenceSuspendedKey, c.now + *c.suspendedFor));
+    }
     Settings s = silenceSettings();
     s.silenceWeekdays = c.weekdaysOnly;
     s.silence = c.enabled;
