@@ -99,4 +99,6 @@ std::filesystem::path fixturesDir() { return ZIRTA_FIXTURES_DIR; }
 
 std::string zirtaExe() { return ZIRTA_EXE; }
 
+std::filesystem::path builtBundle() { return ZIRTA_BUNDLE; }
+
 }  // namespace zirta::testing

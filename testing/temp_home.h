@@ -44,4 +44,7 @@ std::filesystem::path fixturesDir();
 // The `zirta` executable of this build.
 std::string zirtaExe();
 
+// The application bundle this build assembled ("Orlea Zirta.app" in the build folder).
+std::filesystem::path builtBundle();
+
 }  // namespace zirta::testing

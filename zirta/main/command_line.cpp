@@ -13,11 +13,14 @@
 #include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/main/read_command.h"
+#include "zirta/platform/home.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/tides/notify.h"
 #include "zirta/tides/tide_cycle.h"
 #include "zirta/tides/week_stats.h"
+#include "zirta/update/background_agent.h"
+#include "zirta/update/local_update.h"
 
 namespace zirta {
 
@@ -32,6 +35,8 @@ bool has(const std::vector<std::string>& args, std::string_view option) {
 }
 
 int startWindow() {
+  // The window (re)defines the background agent for its own executable at every start.
+  ensureBackgroundAgent(RunningCopy::current(), platform::home());
   std::cout << kWindowNotBuilt << "\n";
   return 0;
 }
@@ -51,6 +56,11 @@ int runMainPath(const std::vector<std::string>& args) {
   if (auto hours = hoursOption(args)) settings.minHours = *hours;
   std::string tide;
   if (has(args, "--orlea")) {
+    // A newer local build goes in first; a window that runs is restarted on it, this run goes on.
+    if (localUpdateIfNewer(RunningCopy::current(), platform::home(), std::cout)) {
+      std::cout.flush();
+      relaunchOpenScene(platform::home());
+    }
     auto due = runBackgroundCycle(settings);
     if (!due) return 0;
     tide = *due;
@@ -155,6 +165,8 @@ std::string jsonReport(const Scan& scan) {
 
 int runCommandLine(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
+  // Where this copy runs from is fixed now, before an update can swap another copy in.
+  RunningCopy::current();
   if (args.size() < 2) return startWindow();
   for (const Command& command : kCommands) {
     if (has(args, command.option)) return command.run(args);

@@ -3,6 +3,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 namespace zirta::platform {
@@ -11,30 +12,22 @@ namespace {
 
 using TableFunction = decltype(&zirtaDesktopTable);
 
-// Where the module may be, in order: beside the running executable (the build folder, the
-// installed bundle), then where this build put it, for executables run from elsewhere.
-std::vector<std::filesystem::path> candidatePaths() {
-  std::vector<std::filesystem::path> paths;
+// The module is loaded only from the running executable's own folder (the build folder, or
+// Contents/MacOS of a bundle, whose files are covered by its signature): a module found anywhere
+// else could be code nobody checked.
+std::optional<std::filesystem::path> modulePath() {
   std::error_code error;
   std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-  if (!error) paths.push_back(self.parent_path() / kDesktopModuleFile);
-#ifdef ZIRTA_DESKTOP_MODULE
-  std::filesystem::path built = ZIRTA_DESKTOP_MODULE;
-  if (paths.empty() || paths.front() != built) paths.push_back(built);
-#endif
-  return paths;
+  if (error) return std::nullopt;
+  return self.parent_path() / kDesktopModuleFile;
 }
 
 const DesktopTable* findModule() {
-  std::string problems;
-  for (const auto& path : candidatePaths()) {
-    std::string problem;
-    if (const DesktopTable* table = loadDesktopModule(path, &problem)) return table;
-    if (!problems.empty()) problems += "; ";
-    problems += problem;
+  std::string problem = "nessun percorso";
+  if (auto path = modulePath()) {
+    if (const DesktopTable* table = loadDesktopModule(*path, &problem)) return table;
   }
-  std::fprintf(stderr, "zirta: modulo %s non caricato (%s)\n", kDesktopModuleFile,
-               problems.empty() ? "nessun percorso" : problems.c_str());
+  std::fprintf(stderr, "zirta: modulo %s non caricato (%s)\n", kDesktopModuleFile, problem.c_str());
   return nullptr;
 }
 

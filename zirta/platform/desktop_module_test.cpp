@@ -34,6 +34,24 @@ TEST(DesktopModule, AnythingElseThanTheModuleIsRefusedWithTheReason) {
   EXPECT_NE(problem.find("nessuna tabella"), std::string::npos) << problem;
 }
 
+TEST(DesktopModule, IsNeverLoadedFromAnywhereButTheExecutablesFolder) {
+  // A copy of the executable alone in a folder: the build's module is not taken instead.
+  testing::TempHome folder;
+  const std::filesystem::path lone = folder.path() / "zirta";
+  std::filesystem::copy_file(testing::zirtaExe(), lone);
+  std::filesystem::permissions(lone, std::filesystem::perms::owner_all);
+  ProcessOptions options;
+  // Any bus address makes the source report ask the bus, which needs the module.
+  options.environment = {{"HOME", folder.path().string()},
+                         {"DBUS_SESSION_BUS_ADDRESS", "unix:path=/nonexistent"}};
+  ProcessResult run = runProcess(lone.string(), {"--fonti"}, 60, options);
+  ASSERT_TRUE(run.started);
+  EXPECT_NE(run.err.find("modulo libzirta-desktop.so non caricato (" + folder.path().string() +
+                         "/libzirta-desktop.so"),
+            std::string::npos)
+      << run.err;
+}
+
 TEST(DesktopModule, TheExecutableLinksNeitherGioNorCurl) {
   ProcessResult ldd = runProcess("/usr/bin/ldd", {testing::zirtaExe()}, 30);
   if (!ldd.started) GTEST_SKIP() << "ldd is not available";

@@ -103,7 +103,8 @@ FileStatus regularFileStatus(const std::filesystem::path& path) {
   return status;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view content) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                         unsigned mode) {
   std::error_code ec;
   if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
   removeStaleTemporaries(path);
@@ -123,8 +124,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
     data += n;
     left -= static_cast<size_t>(n);
   }
-  // mkstemp creates 0600; our files are ordinary user files.
-  ok = ok && fchmod(fd, 0644) == 0 && fsync(fd) == 0;
+  // mkstemp creates 0600; most of our files are ordinary user files.
+  ok = ok && fchmod(fd, static_cast<mode_t>(mode)) == 0 && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   if (ok && rename(temp.c_str(), path.c_str()) == 0) return true;
   unlink(temp.c_str());

@@ -42,10 +42,11 @@ std::optional<std::string> readFile(const std::filesystem::path& path,
 FileStatus regularFileStatus(const std::filesystem::path& path);
 
 // Writes `content` to a temporary file beside `path`, flushes it and renames it over `path`, so
-// a reader sees either the old or the new file. Creates missing parent folders. First removes
-// temporary files of `path` older than an hour, left by writers that were killed. False on
-// failure (the old file is then untouched).
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view content);
+// a reader sees either the old or the new file, with the permissions `mode`. Creates missing
+// parent folders. First removes temporary files of `path` older than an hour, left by writers
+// that were killed. False on failure (the old file is then untouched).
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
+                         unsigned mode = 0644);
 
 // Modification time in seconds since 1970 (with fraction), or nothing when the file's
 // attributes cannot be read.

@@ -56,4 +56,9 @@ struct ProcessResult {
 ProcessResult runProcess(const std::string& path, const std::vector<std::string>& args,
                          double timeout, const ProcessOptions& options = {});
 
+// Starts the executable at `path` directly (no shell) with `args` in a session of its own, its
+// standard streams on /dev/null, and returns at once: the program outlives this process. A thread
+// of this process reaps it should it end first. False when it cannot be launched.
+bool startDetached(const std::string& path, const std::vector<std::string>& args);
+
 }  // namespace zirta::platform

@@ -49,7 +49,7 @@ bool isSunday(double now) {
 std::optional<std::string> runBackgroundCycle(const Settings& settings) {
   const double now = nowSeconds();
   const platform::Preferences& store = platform::Preferences::standard();
-  // Installing a newer local build comes first here, once updates exist.
+  // A newer local build is installed by the caller before this run (updates stand above tides).
 
   // Mail fetches new mail only while it runs: open it ahead of a tide.
   if (settings.mail && tideSoon(settings, now) && !openMailHidden()) return storeUnwritable(store);

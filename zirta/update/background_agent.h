@@ -1,0 +1,53 @@
+// The background agent's systemd user units, their registration, and the update state the scene
+// shows. The agent is `zirta --orlea` started by a timer every 120 seconds; a release-channel copy
+// (re)defines it for its own executable when the window starts. Functions over values; the unit
+// files are written atomically. Thread-safe.
+#pragma once
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "zirta/update/bundle.h"
+
+namespace zirta {
+
+inline constexpr std::string_view kAgentService = "local.orlea.zirta.service";
+inline constexpr std::string_view kAgentTimer = "local.orlea.zirta.timer";
+inline constexpr const char* kSystemctl = "/usr/bin/systemctl";
+
+// "{home}/.config/systemd/user", where the units live.
+std::filesystem::path agentUnitFolder(const std::filesystem::path& home);
+// "{home}/Library/Logs/orlea-zirta.log", where the agent's output is appended.
+std::filesystem::path agentLog(const std::filesystem::path& home);
+
+// The service unit that runs `executable --orlea` once, its output appended to `log`; nothing
+// when either path cannot be written into a unit: it holds a double or single quote, a
+// backslash, a control character or is not UTF-8.
+std::optional<std::string> agentServiceUnit(const std::filesystem::path& executable,
+                                            const std::filesystem::path& log);
+// The timer unit that starts the service 120 seconds after boot and 120 seconds after each run.
+std::string agentTimerUnit();
+
+// The arguments of the last ExecStart= line of the [Service] section of a unit's text, with the
+// quoting and "%%" of the unit syntax undone; nothing when there is none, or the line uses
+// anything beyond double quotes and "%%" (other escapes, specifiers, prefixes).
+std::optional<std::vector<std::string>> execStartArguments(std::string_view unit);
+
+// Makes sure the agent is defined for `copy`'s executable and registered: only for a
+// release-channel copy that runs outside a mounted image; when the service already starts this
+// executable with "--orlea", nothing more. Otherwise writes both units and the timer's
+// timers.target.wants link (so the timer is enabled at the next login even if `systemctl` fails
+// now), makes the log folder, then runs `systemctl --user daemon-reload` and
+// `systemctl --user enable --now local.orlea.zirta.timer`. Silent: failures stop it quietly.
+void ensureBackgroundAgent(const RunningCopy& copy, const std::filesystem::path& home,
+                           const std::string& systemctl = kSystemctl);
+
+// The update state for the scene: "canale", "versione" and "build" of the running bundle as its
+// Info.plist says now (so a copy swapped in shows before the restart), and "stato".
+nlohmann::json updateJSON(const RunningCopy& copy);
+
+}  // namespace zirta

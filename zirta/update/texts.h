@@ -1,0 +1,28 @@
+// Every text of updates and installation that the user sees, in one place: the lines the
+// background agent prints about a local build, the errors of an installation and the update
+// state shown by the scene. Each "{name}" in a pattern is a place for one value, filled in order.
+// Constants; thread-safe.
+#pragma once
+
+#include <string_view>
+
+namespace zirta::texts {
+
+// Local builds, printed to the background agent's log.
+inline constexpr std::string_view kLocalUpdateInstalled =
+    "Aggiornamento locale: installata la build {new} (prima {old})";
+inline constexpr std::string_view kLocalUpdateForeignSignature =
+    "Aggiornamento locale: la build {new} non ha la stessa firma, la ignoro";
+inline constexpr std::string_view kLocalUpdateFailed = "Aggiornamento locale non riuscito: ";
+
+// Errors of putting a new copy in place.
+inline constexpr std::string_view kCopyFailed = "copia non riuscita";
+inline constexpr std::string_view kStagedCopyUnsigned = "la copia non ha la firma attesa";
+inline constexpr std::string_view kSwapFailed = "sostituzione non riuscita";
+
+// The update state ("stato") shown by the scene.
+inline constexpr std::string_view kLocalChannelState =
+    "si aggiorna da sola quando c'è una build nuova in Fase0";
+inline constexpr std::string_view kReleaseChannelIdle = "controlla il sito ogni 6 ore";
+
+}  // namespace zirta::texts
