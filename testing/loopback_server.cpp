@@ -7,20 +7,21 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
 namespace zirta::testing {
 
-LoopbackServer::LoopbackServer(std::function<Reply(const Request&)> handler)
-    : handler_(std::move(handler)) {
+LoopbackServer::LoopbackServer(std::function<Reply(const Request&)> handler, Serving serving)
+    : handler_(std::move(handler)), serving_(serving) {
   listener_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   sockaddr_in address{};
   address.sin_family = AF_INET;
   address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
   socklen_t length = sizeof address;
   if (listener_ < 0 || bind(listener_, reinterpret_cast<sockaddr*>(&address), length) != 0 ||
-      listen(listener_, 16) != 0 ||
+      listen(listener_, 256) != 0 ||
       getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) != 0 ||
       pipe2(stop_, O_CLOEXEC) != 0) {
     std::abort();
@@ -32,14 +33,15 @@ LoopbackServer::LoopbackServer(std::function<Reply(const Request&)> handler)
 LoopbackServer::~LoopbackServer() {
   (void)!write(stop_[1], "x", 1);
   thread_.join();
+  for (auto& [connection, finished] : connections_) connection.join();
   close(listener_);
   close(stop_[0]);
   close(stop_[1]);
 }
 
-std::string LoopbackServer::base() const {
-  return "http://127.0.0.1:" + std::to_string(port_) + "/v1";
-}
+std::string LoopbackServer::base() const { return root() + "/v1"; }
+
+std::string LoopbackServer::root() const { return "http://127.0.0.1:" + std::to_string(port_); }
 
 std::vector<Request> LoopbackServer::requests() {
   std::lock_guard lock(mutex_);
@@ -56,29 +58,49 @@ void LoopbackServer::serve() {
   while (waitFor(listener_, -1)) {
     int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
     if (connection < 0) continue;
-    Request request;
-    if (readRequest(connection, request)) {
-      {
-        std::lock_guard lock(mutex_);
-        requests_.push_back(request);
-      }
-      Reply reply = handler_(request);
-      // A late answer waits on the stop pipe, so destroying the server cuts it short.
-      bool answer = reply.delay <= 0;
-      if (!answer) {
-        pollfd stop{stop_[0], POLLIN, 0};
-        answer = poll(&stop, 1, static_cast<int>(reply.delay * 1000)) == 0;
-      }
-      if (answer) {
-        std::string text = "HTTP/1.1 " + std::to_string(reply.status) +
-                           " X\r\nContent-Type: application/json\r\nContent-Length: " +
-                           std::to_string(reply.body.size()) + "\r\nConnection: close\r\n\r\n" +
-                           reply.body;
-        (void)!send(connection, text.data(), text.size(), MSG_NOSIGNAL);
-      }
+    if (serving_ == Serving::kConcurrently) {
+      std::erase_if(connections_, [](auto& entry) {
+        if (!*entry.second) return false;
+        entry.first.join();
+        return true;
+      });
+      auto finished = std::make_shared<std::atomic<bool>>(false);
+      std::thread thread([this, connection, finished] {
+        answer(connection);
+        *finished = true;
+      });
+      connections_.emplace_back(std::move(thread), std::move(finished));
+    } else {
+      answer(connection);
     }
-    close(connection);
   }
+}
+
+void LoopbackServer::answer(int connection) {
+  Request request;
+  if (readRequest(connection, request)) {
+    {
+      std::lock_guard lock(mutex_);
+      requests_.push_back(request);
+    }
+    Reply reply = handler_(request);
+    // A late answer waits on the stop pipe, so destroying the server cuts it short.
+    bool send = reply.delay <= 0;
+    if (!send) {
+      pollfd stop{stop_[0], POLLIN, 0};
+      send = poll(&stop, 1, static_cast<int>(reply.delay * 1000)) == 0;
+    }
+    if (send) {
+      std::string text = "HTTP/1.1 " + std::to_string(reply.status) +
+                         " X\r\nContent-Type: application/json\r\nContent-Length: " +
+                         std::to_string(reply.body.size()) + "\r\nConnection: close\r\n";
+      for (const auto& [name, value] : reply.headers) text += name + ": " + value + "\r\n";
+      text += "\r\n";
+      text += reply.body.substr(0, reply.body.size() - std::min(reply.withheld, reply.body.size()));
+      (void)!::send(connection, text.data(), text.size(), MSG_NOSIGNAL);
+    }
+  }
+  close(connection);
 }
 
 bool LoopbackServer::readRequest(int connection, Request& request) {
@@ -107,7 +129,9 @@ bool LoopbackServer::readRequest(int connection, Request& request) {
       std::string name = line.substr(0, colon);
       for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
       size_t value = line.find_first_not_of(' ', colon + 1);
-      request.headers[name] = value == std::string::npos ? "" : line.substr(value);
+      std::string text = value == std::string::npos ? "" : line.substr(value);
+      request.headerLines.emplace_back(line.substr(0, colon), text);
+      request.headers[name] = text;
     }
     pos = next;
   }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zirta/platform/http.h"
 #include "zirta/platform/local_model.h"
 #include "zirta/platform/notifications.h"
 
@@ -34,5 +35,12 @@ std::optional<std::string> chatCompletion(const LocalModelServer& server, const 
                                           const std::string& user,
                                           const std::optional<JsonSchemaFormat>& format,
                                           double timeout);
+
+// libcurl's one-time set-up, done by the first exchange of any kind.
+void initCurl();
+
+// Outside servers over HTTP (libcurl).
+HttpResponse httpRequest(const HttpRequest& request);
+std::vector<HttpResponse> httpRequests(const std::vector<HttpRequest>& requests);
 
 }  // namespace zirta::platform::desktop

@@ -18,11 +18,6 @@ using Clock = std::chrono::steady_clock;
 // Answers larger than this are not from a chat server.
 constexpr size_t kMaxAnswer = 16 << 20;
 
-void initCurl() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
 };

@@ -16,6 +16,8 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .isLoopbackAddress = d::isLoopbackAddress,
       .listModels = d::listModels,
       .chatCompletion = d::chatCompletion,
+      .httpRequest = d::httpRequest,
+      .httpRequests = d::httpRequests,
   };
   return &table;
 }

@@ -1,0 +1,66 @@
+// Every text of the stars that the user sees, in one place: summaries and row states of status
+// pages, of the GitHub and Vercel tools, and the alert titles. Each "{name}" in a pattern is a
+// place for one value, filled in order with fill(). Constants; thread-safe.
+#pragma once
+
+#include <string_view>
+
+#include "zirta/core/text_pattern.h"
+
+namespace zirta::texts {
+
+// Put before a project check's summary when the service itself works.
+inline constexpr std::string_view kAllWorkingPrefix = "tutto funziona · ";
+
+// Status pages: summaries.
+inline constexpr std::string_view kNoStatusFeed = "nessuna pagina di stato da leggere";
+inline constexpr std::string_view kStatusUnreachable = "pagina di stato non raggiungibile";
+inline constexpr std::string_view kAllWorking = "tutto funziona";
+inline constexpr std::string_view kSomeSlowness = "qualche rallentamento";
+inline constexpr std::string_view kMaintenance = "manutenzione in corso";
+inline constexpr std::string_view kCriticalOutage = "guasto grave in corso";
+inline constexpr std::string_view kOutage = "guasto in corso";
+
+// Status pages: rows.
+inline constexpr std::string_view kOpenIncident = "incidente aperto";
+inline constexpr std::string_view kUntitledIncident = "Incident";
+// The words of component and impact states.
+inline constexpr std::string_view kComponentSlow = "lento";
+inline constexpr std::string_view kComponentPartialOutage = "guasto parziale";
+inline constexpr std::string_view kComponentDown = "giù";
+inline constexpr std::string_view kComponentMaintenance = "in manutenzione";
+
+// GitHub through gh.
+inline constexpr std::string_view kGhMissing = "gh non è installato";
+inline constexpr std::string_view kGhSilent = "gh non risponde: controlla `gh auth status`";
+inline constexpr std::string_view kNoRecentRepository =
+    "nessun repository spinto negli ultimi {n} giorni";
+inline constexpr std::string_view kNoCI = "nessuna CI";
+inline constexpr std::string_view kCIRow = "CI {state} · {run} su {branch}";
+inline constexpr std::string_view kRunInProgress = "in corso";
+inline constexpr std::string_view kRunFailed = "rotta";
+inline constexpr std::string_view kRunGreen = "verde";
+inline constexpr std::string_view kOneCIFailed = "1 CI rotta";
+inline constexpr std::string_view kCIFailed = "{n} CI rotte";
+inline constexpr std::string_view kRunsInProgress = "{n} in corso";
+inline constexpr std::string_view kActiveWithoutCI = "{n} repository attivi, nessuna CI";
+inline constexpr std::string_view kAllGreen = "tutto verde";
+
+// Vercel through vercel.
+inline constexpr std::string_view kVercelMissing = "vercel non è installato";
+inline constexpr std::string_view kVercelSilent = "vercel non risponde: controlla `vercel whoami`";
+inline constexpr std::string_view kNoVercelProject = "nessun progetto su Vercel";
+inline constexpr std::string_view kDeployRow = "deploy {state}";
+inline constexpr std::string_view kNoDeployState = "—";
+inline constexpr std::string_view kOneDeployFailed = "1 deploy fallito";
+inline constexpr std::string_view kDeploysFailed = "{n} deploy falliti";
+inline constexpr std::string_view kDeploysBuilding = "{n} in costruzione";
+inline constexpr std::string_view kProjectsOnline = "{n} progetti online";
+
+// Alerts of stars that broke.
+inline constexpr std::string_view kOneStarBroke = "Una stella è rossa";
+inline constexpr std::string_view kStarsBroke = "{n} stelle rosse";
+inline constexpr std::string_view kBrokenRowLine = "{name}: {title} — {state}";
+inline constexpr std::string_view kBrokenStarLine = "{name}: {summary}";
+
+}  // namespace zirta::texts
