@@ -95,7 +95,12 @@ RunResult runProgram(const std::string& executable, const std::vector<std::strin
   return result;
 }
 
-std::filesystem::path fixturesDir() { return ZIRTA_FIXTURES_DIR; }
+std::filesystem::path fixturesDir() {
+  if (const char* dir = std::getenv("ZIRTA_FIXTURES_DIR"); dir != nullptr && *dir != '\0') {
+    return dir;
+  }
+  return ZIRTA_FIXTURES_DIR;
+}
 
 std::string zirtaExe() { return ZIRTA_EXE; }
 

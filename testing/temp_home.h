@@ -38,7 +38,8 @@ RunResult runProgram(const std::string& executable, const std::vector<std::strin
                      const std::filesystem::path& home,
                      const std::map<std::string, std::string>& env = {}, double limitSeconds = 120);
 
-// The reference fixtures shipped beside the project.
+// The reference fixtures beside the project: $ZIRTA_FIXTURES_DIR when set, else the folder the
+// build was configured with.
 std::filesystem::path fixturesDir();
 
 // The `zirta` executable of this build.
