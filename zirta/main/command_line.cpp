@@ -16,6 +16,8 @@
 #include "zirta/platform/home.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/diagnostics.h"
+#include "zirta/stars/stars_command.h"
+#include "zirta/stars/stars_cycle.h"
 #include "zirta/tides/notify.h"
 #include "zirta/tides/tide_cycle.h"
 #include "zirta/tides/week_stats.h"
@@ -61,7 +63,8 @@ int runMainPath(const std::vector<std::string>& args) {
       std::cout.flush();
       relaunchOpenScene(platform::home());
     }
-    auto due = runBackgroundCycle(settings);
+    auto due = runBackgroundCycle(
+        settings, [](const Settings& current) { alertBrokenStars(stars(current), current); });
     if (!due) return 0;
     tide = *due;
   }
@@ -94,7 +97,7 @@ int weekReport(const std::vector<std::string>&) { return weekCommand(std::cout);
 int readingReport(const std::vector<std::string>&) { return readCommand(std::cout); }
 
 // The watched services are not read yet: the option is recognised and prints nothing.
-int starsCommand(const std::vector<std::string>&) { return 0; }
+int starsReport(const std::vector<std::string>&) { return starsCommand(std::cout); }
 
 // One option of the command line and what it runs, given the whole argument list.
 struct Command {
@@ -107,7 +110,7 @@ struct Command {
 // with "--ore N". An argument list with none of them starts the window.
 constexpr Command kCommands[] = {
     {"--schema", schemaCommand}, {"--fonti", sourcesCommand}, {"--settimana", weekReport},
-    {"--leggi", readingReport},  {"--stelle", starsCommand},  {"--orlea", runMainPath},
+    {"--leggi", readingReport},  {"--stelle", starsReport},   {"--orlea", runMainPath},
     {"--notifica", runMainPath}, {"--json", runMainPath},     {"--elenco", runMainPath},
 };
 

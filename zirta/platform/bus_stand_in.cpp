@@ -55,6 +55,7 @@ struct BusStandIn::State {
   std::string name;
   mutable std::mutex lock;
   std::vector<std::string> calls;
+  std::vector<std::string> capabilities;
   uint32_t nextId = 1;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
@@ -69,7 +70,9 @@ struct BusStandIn::State {
     uint32_t id = 0;
     {
       std::lock_guard guard(self->lock);
-      self->calls.push_back(method_name + " " + text);
+      if (method_name != "GetCapabilities" && method_name != "GetServerInformation") {
+        self->calls.push_back(method_name + " " + text);
+      }
       if (method_name == "Notify") id = self->nextId++;
     }
     g_free(text);
@@ -77,8 +80,10 @@ struct BusStandIn::State {
     if (method_name == "Notify") {
       reply = g_variant_new("(u)", id);
     } else if (method_name == "GetCapabilities") {
-      const gchar* capabilities[] = {"body", nullptr};
-      reply = g_variant_new("(^as)", capabilities);
+      std::vector<const gchar*> capabilities;
+      for (const std::string& c : self->capabilities) capabilities.push_back(c.c_str());
+      capabilities.push_back(nullptr);
+      reply = g_variant_new("(^as)", capabilities.data());
     } else if (method_name == "GetServerInformation") {
       reply = g_variant_new("(ssss)", "stand-in", "zirta", "1", "1.2");
     }
@@ -141,12 +146,14 @@ struct BusStandIn::State {
 };
 
 std::unique_ptr<BusStandIn> BusStandIn::own(const std::string& address, const std::string& name,
-                                            uint32_t firstId) {
+                                            uint32_t firstId,
+                                            std::vector<std::string> capabilities) {
   if (!g_dbus_is_name(name.c_str()) || g_dbus_is_unique_name(name.c_str())) return nullptr;
   auto state = std::make_unique<State>();
   state->address = address;
   state->name = name;
   state->nextId = firstId;
+  state->capabilities = std::move(capabilities);
   state->context = g_main_context_new();
   state->loop = g_main_loop_new(state->context, FALSE);
   std::promise<bool> ready;

@@ -14,16 +14,18 @@ namespace zirta::platform {
 class BusStandIn {
  public:
   // Connects to the bus at `address` and takes `name`; the notification server's Notify answers
-  // firstId, firstId + 1, ... Null when the bus cannot be reached or the name is already owned
-  // (the bus did not make us its primary owner).
+  // firstId, firstId + 1, ... and GetCapabilities lists `capabilities`. Null when the bus cannot
+  // be reached or the name is already owned (the bus did not make us its primary owner).
   static std::unique_ptr<BusStandIn> own(const std::string& address, const std::string& name,
-                                         uint32_t firstId = 1);
+                                         uint32_t firstId = 1,
+                                         std::vector<std::string> capabilities = {"body"});
   ~BusStandIn();
   BusStandIn(const BusStandIn&) = delete;
   BusStandIn& operator=(const BusStandIn&) = delete;
 
-  // Every call received so far, in order, as the method name and its arguments in GVariant text
-  // form: "Notify ('Orlea', uint32 0, '', 'title', ...)".
+  // Every call received so far that acts (the questions GetCapabilities and
+  // GetServerInformation are left out), in order, as the method name and its arguments in
+  // GVariant text form: "Notify ('Orlea', uint32 0, '', 'title', ...)".
   std::vector<std::string> calls() const;
 
   struct State;

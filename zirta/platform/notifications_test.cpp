@@ -42,6 +42,25 @@ TEST(DesktopNotifications, ANotificationWithAnEarlierIdentifierReplacesIt) {
                                       notifyCall(0, "t", "b"), notifyCall(42, "t", "b")}));
 }
 
+TEST(DesktopNotifications, BodiesAreEscapedForAServerThatReadsMarkup) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  testing::ScopedBusAddress use(bus.address());
+  const std::string body = "Stripe: <b>API</b> & Webhooks — giù";
+  for (bool markup : {false, true}) {
+    SCOPED_TRACE(markup ? "body-markup" : "plain body");
+    std::vector<std::string> capabilities = {"body"};
+    if (markup) capabilities.push_back("body-markup");
+    auto server = BusStandIn::own(bus.address(), kServer, 1, capabilities);
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(showNotification({"Una stella è rossa", body, markup ? "m.1" : "p.1"}));
+    EXPECT_EQ(server->calls(),
+              std::vector<std::string>{notifyCall(
+                  0, "Una stella è rossa",
+                  markup ? "Stripe: &lt;b&gt;API&lt;/b&gt; &amp; Webhooks — giù" : body)});
+  }
+}
+
 TEST(DesktopNotifications, AreRefusedWithoutABusOrAServer) {
   testing::PrivateBus bus;
   if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";

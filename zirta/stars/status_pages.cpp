@@ -78,9 +78,9 @@ void statuspageStar(const json& summary, const std::string& root, Beacon& star) 
   for (size_t i = 0; i < incidents.size() && i < kMaxIncidents; ++i) {
     const json& incident = incidents[i];
     if (!incident.is_object()) continue;
-    star.items.push_back(item(textMember(incident, "name").value_or(std::string(texts::kUntitledIncident)),
-                              texts::kOpenIncident, incidentLight,
-                              textMember(incident, "shortlink").value_or(root)));
+    star.items.push_back(item(
+        textMember(incident, "name").value_or(std::string(texts::kUntitledIncident)),
+        texts::kOpenIncident, incidentLight, textMember(incident, "shortlink").value_or(root)));
   }
 
   for (const json& component : arrayMember(summary, "components")) {
@@ -120,9 +120,10 @@ void incidentioStar(const json& summary, const std::string& root, Beacon& star) 
     const json& incident = *ongoing[i];
     std::string worst = impact(incident);
     std::string_view state = componentWords(worst).value_or(texts::kOpenIncident);
-    star.items.push_back(item(textMember(incident, "name").value_or(std::string(texts::kUntitledIncident)),
-                              state, worst == "full_outage" ? Light::kBroken : Light::kWarn,
-                              textMember(incident, "url").value_or(root)));
+    star.items.push_back(
+        item(textMember(incident, "name").value_or(std::string(texts::kUntitledIncident)), state,
+             worst == "full_outage" ? Light::kBroken : Light::kWarn,
+             textMember(incident, "url").value_or(root)));
   }
 }
 

@@ -46,7 +46,8 @@ bool isSunday(double now) {
 
 }  // namespace
 
-std::optional<std::string> runBackgroundCycle(const Settings& settings) {
+std::optional<std::string> runBackgroundCycle(const Settings& settings,
+                                              const StarsWork& starsWork) {
   const double now = nowSeconds();
   const platform::Preferences& store = platform::Preferences::standard();
   // A newer local build is installed by the caller before this run (updates stand above tides).
@@ -73,7 +74,8 @@ std::optional<std::string> runBackgroundCycle(const Settings& settings) {
     if (!alertWaves(fresh.debts, settings)) return storeUnwritable(store);
     if (slowDue) {
       if (!store.set(kSlowCycleKey, now)) return storeUnwritable(store);
-      // The stars, their cache and their alerts come here, before the model reads.
+      // The stars' file for the scene is written here once the scene exists.
+      if (starsWork) starsWork(settings);
       fillModelCache(fresh.debts, kSlowCycleReadingBudget, settings);
     }
   }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,10 +16,16 @@
 
 namespace zirta {
 
+// The slow part's work on the stars (compute them, alert those that newly broke). The stars
+// stand above the tides, so the command line hands it in.
+using StarsWork = std::function<void(const Settings&)>;
+
 // Runs the background cycle and decides the tide: the name of the tide this run delivers, or
-// nothing when no tide is due (the process then ends with status 0). When the preference store
-// cannot be written, prints "Avviso: " and the unwritable store, alerts nothing and gives nothing.
-std::optional<std::string> runBackgroundCycle(const Settings& settings);
+// nothing when no tide is due (the process then ends with status 0). When the slow part is due,
+// `starsWork` runs before the model reads. When the preference store cannot be written, prints
+// "Avviso: " and the unwritable store, alerts nothing and gives nothing.
+std::optional<std::string> runBackgroundCycle(const Settings& settings,
+                                              const StarsWork& starsWork = {});
 
 // Delivers the summary of `scan` (the tide's, or the one asked for now when `tide` is empty) and
 // prints where it went. A tide is marked sent first, and goes out only when the mark was stored

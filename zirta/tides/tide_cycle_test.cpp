@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -11,6 +12,7 @@
 #include <sstream>
 
 #include "testing/fixture_home.h"
+#include "testing/loopback_server.h"
 #include "testing/private_bus.h"
 #include "testing/silent_socket.h"
 #include "testing/temp_home.h"
@@ -112,7 +114,12 @@ class TideCycle : public ::testing::Test {
     const char* asan = std::getenv("ASAN_OPTIONS");
     environment_["ASAN_OPTIONS"] =
         std::string(asan ? asan : "") + (asan && *asan ? ":" : "") + "verify_asan_link_order=0";
-    preferences({{"whatsapp", false}, {"groups", false}, {"mail", false}, {"calls", false}});
+    // The slow part reads the stars: with "claude" hidden no feed is asked for.
+    preferences({{"whatsapp", false},
+                 {"groups", false},
+                 {"mail", false},
+                 {"calls", false},
+                 {"hiddenStars", {"claude"}}});
   }
 
   void preferences(const json& values) {
@@ -489,6 +496,44 @@ TEST_F(TideCycle, BackgroundRunsScanOnlyWhenSourcesChangeOrTheSlowPartIsDue) {
   EXPECT_EQ(zirtaAt("2026-12-14 18:45:01", {"--orlea"}).out, "");
   EXPECT_EQ(titles(2).back(), "Onda anomala · +393339999999");
   EXPECT_NEAR(slowCycle(), kMonday1831 + 841, 5);
+}
+
+TEST_F(TideCycle, TheSlowPartAlertsAStarOnlyWhenItNewlyBreaks) {
+  std::atomic<bool> down = true;
+  testing::LoopbackServer feed([&](const testing::Request&) {
+    return testing::Reply{
+        200, down ? R"({"status":{"indicator":"major"}})" : R"({"status":{"indicator":"none"}})"};
+  });
+  preferences({{"alerts", "trelvo"},
+               {"hiddenStars", json::array()},
+               {"stelleFonti", {{"claude", feed.root()}}}});
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+  const std::pair<std::string, std::string> broken = {"Una stella è rossa",
+                                                      "Claude: guasto in corso"};
+
+  // Four slow parts a quarter of an hour apart, long before the evening tide.
+  EXPECT_EQ(zirtaAt("2026-12-14 12:00:00", {"--orlea"}).out, "");
+  auto first = trelvo.waitFor(1, 5);
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(trelvoAlert(first[0]), broken);
+
+  zirtaAt("2026-12-14 12:15:00", {"--orlea"});
+  down = false;
+  zirtaAt("2026-12-14 12:30:00", {"--orlea"});
+  EXPECT_EQ(trelvo.waitFor(2, 0.5).size(), 1u);
+
+  down = true;
+  zirtaAt("2026-12-14 12:45:00", {"--orlea"});
+  auto all = trelvo.waitFor(2, 5);
+  ASSERT_EQ(all.size(), 2u);
+  EXPECT_EQ(trelvoAlert(all[1]), broken);
+  EXPECT_EQ(feed.requests().size(), 4u);
+}
+
+TEST_F(TideCycle, ASlowPartStampedInTheFutureIsDue) {
+  preferences({{"giroLento", kMonday1831 + 86400}});
+  zirtaAt("2026-12-14 12:00:00", {"--orlea"});
+  EXPECT_LT(preference("giroLento")->get<double>(), kMonday1831);
 }
 
 }  // namespace

@@ -142,6 +142,42 @@ std::string applicationPath(const std::string& id) {
   return path;
 }
 
+// Whether the server reads markup in bodies: it then lists "body-markup" among its capabilities.
+bool readsBodyMarkup(Bus& bus, int timeoutMs) {
+  GVariant* reply = bus.call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                             "org.freedesktop.Notifications", "GetCapabilities", nullptr, "(as)",
+                             G_DBUS_CALL_FLAGS_NONE, timeoutMs);
+  if (reply == nullptr) return false;
+  bool markup = false;
+  GVariantIter* capabilities = nullptr;
+  g_variant_get(reply, "(as)", &capabilities);
+  const gchar* capability = nullptr;
+  while (g_variant_iter_next(capabilities, "&s", &capability)) {
+    if (g_strcmp0(capability, "body-markup") == 0) markup = true;
+  }
+  g_variant_iter_free(capabilities);
+  g_variant_unref(reply);
+  return markup;
+}
+
+// `text` with "&", "<" and ">" written as entities, so a markup-reading server shows them.
+std::string escapeMarkup(const std::string& text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c == '&') {
+      out += "&amp;";
+    } else if (c == '<') {
+      out += "&lt;";
+    } else if (c == '>') {
+      out += "&gt;";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 }  // namespace
 
 std::string escapeBusAddressValue(const std::string& value) {
@@ -165,12 +201,16 @@ bool showNotification(const std::string& busAddress, const DesktopNotification& 
     auto it = shown().ids.find(notification.identifier);
     if (it != shown().ids.end()) replaces = it->second;
   }
+  // Bodies carry text from messages and feeds: a server that reads markup must not read theirs.
+  const std::string body = readsBodyMarkup(bus, static_cast<int>(timeout * 1000))
+                               ? escapeMarkup(notification.body)
+                               : notification.body;
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kDesktopEntry));
   GVariant* parameters =
       g_variant_new("(susss@asa{sv}i)", kAppName, replaces, "", notification.title.c_str(),
-                    notification.body.c_str(), g_variant_new_strv(nullptr, 0), &hints, -1);
+                    body.c_str(), g_variant_new_strv(nullptr, 0), &hints, -1);
   // The server may be started on demand by the bus, so the first call can take a while.
   GVariant* reply = bus.call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
                              "org.freedesktop.Notifications", "Notify", parameters, "(u)",

@@ -1,0 +1,106 @@
+#include "zirta/stars/stars_command.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+
+#include "testing/loopback_server.h"
+#include "testing/temp_home.h"
+#include "zirta/core/clock.h"
+#include "zirta/platform/files.h"
+#include "zirta/platform/preferences.h"
+#include "zirta/stars/stars_cycle.h"
+
+namespace zirta {
+namespace {
+
+using nlohmann::json;
+using testing::LoopbackServer;
+using testing::Reply;
+using testing::Request;
+
+TEST(PrintStars, PrintsEachStarAndItsRowsWithControlCharactersAsSpaces) {
+  std::vector<Beacon> beacons = {
+      {"github",
+       "GitHub",
+       Light::kBroken,
+       "1 CI rotta",
+       {json{{"titolo", "api"}, {"stato", "CI rotta · test su main"}, {"quando", "2 h"}},
+        json{{"titolo", "riga\nnuova\t\x1b[31m"}, {"stato", 3}, {"luce", "off"}},
+        json{{"quando", true}, {"titolo", nullptr}}},
+       ""},
+      {"claude", "Cla\rude", Light::kOk, "tutto\x7f funziona\xc2\x85", {}, ""},
+  };
+  std::ostringstream out;
+  printStars(out, beacons);
+  EXPECT_EQ(out.str(),
+            "GitHub: broken — 1 CI rotta\n"
+            "   api · CI rotta · test su main · 2 h\n"
+            "   riga nuova  [31m · 3 · \n"
+            "    ·  · true\n"
+            "Cla ude: ok — tutto  funziona \n");
+}
+
+// The executable on a home whose stars read the real feeds from a loopback server.
+TEST(StarsCommand, PrintsTheHomesStarsInCatalogOrder) {
+  std::filesystem::path feeds = testing::fixturesDir() / "feeds";
+  if (!std::filesystem::is_directory(feeds)) {
+    GTEST_SKIP() << "the shared status feeds are not at " << feeds;
+  }
+  auto feed = [&](const char* name) { return platform::readFile(feeds / name).value(); };
+  std::map<std::string, std::string> served = {
+      {"/claude/api/v2/summary.json", feed("statuspage_github_all_operational_2019-12-30.json")},
+      {"/github/api/v2/summary.json",
+       feed("statuspage_github_major_outage_open_incident_2020-04-02.json")},
+      {"/groq/api/v1/summary", feed("incidentio_widget_summary_RECONSTRUCTED.json")},
+      {"/stripe.json", R"({"UptimeStatus":"up"})"},
+  };
+  LoopbackServer server(
+      [&](const Request& r) {
+        auto it = served.find(r.target);
+        return it == served.end() ? Reply{404, "{}"} : Reply{200, it->second};
+      },
+      testing::Serving::kConcurrently);
+
+  testing::TempHome home;
+  platform::Preferences store(home.path());
+  Beacon checked{"github",
+                 "github",
+                 Light::kOk,
+                 "tutto verde",
+                 {json{{"titolo", "orlea"},
+                       {"stato", "CI verde · test su main"},
+                       {"quando", "3 h"},
+                       {"luce", "ok"}}},
+                 ""};
+  ASSERT_TRUE(store.update({{"extraStars", {"github", "stripe", "groq", "huggingface"}},
+                            {kFeedSourcesKey,
+                             {{"claude", server.root() + "/claude"},
+                              {"github", server.root() + "/github/"},
+                              {"stripe", server.root() + "/stripe.json"},
+                              {"groq", server.root() + "/groq"}}},
+                            {"progetto-github", projectCheckEntry(checked, nowSeconds())}}));
+
+  testing::RunResult run = testing::runProgram(testing::zirtaExe(), {"--stelle"}, home.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out,
+            "Claude: ok — tutto funziona\n"
+            "Groq: warn — qualche rallentamento\n"
+            "   RECONSTRUCTED: Elevated API latency · guasto parziale · \n"
+            "Hugging Face: quiet — nessuna pagina di stato da leggere\n"
+            "GitHub: broken — guasto in corso\n"
+            "   orlea · CI verde · test su main · 3 h\n"
+            "   Incident on 2020-04-02 20:20 UTC · incidente aperto · \n"
+            "   Git Operations · giù · \n"
+            "   API Requests · giù · \n"
+            "   Webhooks · giù · \n"
+            "   Issues, PRs, Projects · giù · \n"
+            "   GitHub Actions · guasto parziale · \n"
+            "   GitHub Packages · giù · \n"
+            "Stripe: ok — tutto funziona\n");
+  EXPECT_EQ(server.requests().size(), 4u);
+}
+
+}  // namespace
+}  // namespace zirta
