@@ -117,7 +117,9 @@ TEST(Settings, EachRowIsStoredUnderItsOwnKeyAndReadBack) {
   for (const SettingRow& row : kSettingRows) {
     SCOPED_TRACE(row.stored);
     EXPECT_TRUE(stored.insert(row.stored).second) << "stored key used twice";
-    if (row.scene) EXPECT_TRUE(scene.insert(row.scene).second) << "scene key used twice";
+    if (row.scene) {
+      EXPECT_TRUE(scene.insert(row.scene).second) << "scene key used twice";
+    }
     testing::TempHome home;
     platform::Preferences store(home.path());
     const Settings changed = withOtherValue(row);

@@ -190,7 +190,7 @@ TEST(FeedOverrides, ReplacesFeedAddressesOnlyOfRowsWithAFeed) {
 
   testing::TempHome home;
   platform::Preferences store(home.path());
-  store.set(kFeedSourcesKey, sources);
+  ASSERT_TRUE(store.set(kFeedSourcesKey, sources));
   EXPECT_EQ(feedOverrides(catalog(), store), services);
 }
 

@@ -57,7 +57,9 @@ TEST(DecodeJSONBody, TakesOnlyObjectsAndArraysOfBoundedDepthAndSize) {
     SCOPED_TRACE(c.name);
     std::optional<json> value = decodeJSONBody(c.body);
     EXPECT_EQ(value.has_value(), c.decoded);
-    if (value) EXPECT_EQ(*value, json::parse(c.body));  // a decoded value can be compared
+    if (value) {
+      EXPECT_EQ(*value, json::parse(c.body));  // a decoded value can be compared
+    }
   }
 }
 

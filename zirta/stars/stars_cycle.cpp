@@ -119,7 +119,8 @@ std::optional<Beacon> cachedProjectCheck(const std::string& id, const StarContex
   }
   {
     std::lock_guard lock(projectLock);
-    context.store.set(key, projectCheckEntry(*computed, now));
+    // A check that could not be stored is only made again next time.
+    (void)context.store.set(key, projectCheckEntry(*computed, now));
   }
   return computed;
 }
@@ -200,7 +201,12 @@ void alertBrokenStars(const std::vector<Beacon>& beacons, const Settings& settin
     }
   }
 
-  context.store.set(kStarAlertsKey, json(std::vector<std::string>(current.begin(), current.end())));
+  // What was announced must be remembered first: a store that cannot be written would otherwise
+  // announce the same broken stars again on every run.
+  if (!context.store.set(kStarAlertsKey,
+                         json(std::vector<std::string>(current.begin(), current.end())))) {
+    return;
+  }
   if (lines.empty()) return;
   std::string title = lines.size() == 1 ? std::string(texts::kOneStarBroke)
                                         : fill(texts::kStarsBroke, {std::to_string(lines.size())});

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "testing/fake_tool.h"
 #include "testing/loopback_server.h"
 #include "testing/temp_home.h"
@@ -101,7 +103,7 @@ TEST(CachedProjectCheck, UsesAnEntryYoungerThanAnHourAndRecomputesAnyOther) {
     SCOPED_TRACE(c.name);
     StarsHome home;
     home.vercel().answer(kProjects, kReadyProject);
-    home.store().set("progetto-vercel", c.entry);
+    ASSERT_TRUE(home.store().set("progetto-vercel", c.entry));
 
     std::optional<Beacon> check = cachedProjectCheck("vercel", home.context(), now);
     ASSERT_TRUE(check);
@@ -196,15 +198,16 @@ TEST(StarsFor, MergesEachFeedWithItsProjectCheckInOrder) {
   StarContext context = home.context();
   context.gh = std::nullopt;
   const double now = nowSeconds();
-  home.store().set("progetto-github",
-                   projectCheckEntry(
-                       Beacon{"github", "github", Light::kBroken, "1 CI rotta", {}, ""}, now - 60));
+  ASSERT_TRUE(home.store().set(
+      "progetto-github",
+      projectCheckEntry(Beacon{"github", "github", Light::kBroken, "1 CI rotta", {}, ""},
+                        now - 60)));
   std::vector<Service> services;
-  for (const Service& s : catalog()) {
-    if (s.id == "claude" || s.id == "github" || s.id == "vercel" || s.id == "stripe" ||
-        s.id == "huggingface") {
-      services.push_back(s);
-    }
+  for (const char* id : {"claude", "github", "vercel", "stripe", "huggingface"}) {
+    auto found = std::find_if(catalog().begin(), catalog().end(),
+                              [&](const Service& s) { return s.id == id; });
+    ASSERT_NE(found, catalog().end()) << id;
+    services.push_back(*found);
   }
   services = feedOverrides(services, json{{"claude", server.root() + "/ok"},
                                           {"github", server.root() + "/ok"},
@@ -230,8 +233,8 @@ TEST(StarsFor, MergesEachFeedWithItsProjectCheckInOrder) {
 TEST(Stars, ShowsTheHomesServicesWithTheirMirroredFeeds) {
   LoopbackServer server([](const Request&) { return Reply{200, R"({"UptimeStatus":"up"})"}; });
   StarsHome home;
-  home.store().set(kFeedSourcesKey, json{{"claude", testing::refusingBase()},
-                                         {"stripe", server.root() + "/stripe"}});
+  ASSERT_TRUE(home.store().set(kFeedSourcesKey, json{{"claude", testing::refusingBase()},
+                                                     {"stripe", server.root() + "/stripe"}}));
   platform::writeFileAtomically(home.context().home / ".claude.json",
                                 R"({"mcpServers":{"Stripe":{}}})");
   Settings settings;
@@ -290,7 +293,7 @@ TEST(AlertBrokenStars, AnnouncesOnlyWhatNewlyBroke) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     StarsHome home;
-    home.store().set(kStarAlertsKey, json::array({"vecchia:stato", 3}));
+    ASSERT_TRUE(home.store().set(kStarAlertsKey, json::array({"vecchia:stato", 3})));
     size_t expected = 0;
     for (size_t i = 0; i < c.cycles.size(); ++i) {
       SCOPED_TRACE("cycle " + std::to_string(i + 1));
@@ -300,7 +303,9 @@ TEST(AlertBrokenStars, AnnouncesOnlyWhatNewlyBroke) {
       // Without an alert, waiting for one more shows that none came.
       auto alerts = cycle.alert.empty() ? home.alerts(expected + 1, 0.3) : home.alerts(expected, 5);
       ASSERT_EQ(alerts.size(), expected);
-      if (!cycle.alert.empty()) EXPECT_EQ(alerts.back(), cycle.alert.front());
+      if (!cycle.alert.empty()) {
+        EXPECT_EQ(alerts.back(), cycle.alert.front());
+      }
       EXPECT_EQ(rememberedAlerts(*home.store().get(kStarAlertsKey)), cycle.remembered);
     }
   }
