@@ -13,6 +13,8 @@
 #include <initializer_list>
 #include <memory>
 
+#include "zirta/sources/plist_limits.h"
+
 namespace zirta {
 
 namespace {
@@ -98,6 +100,8 @@ class Archive {
 
 std::optional<std::string> decodeKeyedArchive(std::string_view bytes) {
   if (!looksLikePropertyList(bytes) || bytes.size() > UINT32_MAX) return std::nullopt;
+  // Lists nested too deep or expanding too far are as undecodable as broken ones.
+  if (!plistWithinLimits(bytes)) return std::nullopt;
   plist_t raw = nullptr;
   plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
   PlistPtr plist(raw);

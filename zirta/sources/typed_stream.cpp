@@ -47,6 +47,8 @@ constexpr int64_t kFirstReference = -110;
 constexpr int64_t kStreamVersion = 4;
 // Nesting of objects, arrays, structures and pointers; real archives stay far below.
 constexpr int kMaxDepth = 64;
+// Classes from an archived class up to its root class; real chains hold three or four.
+constexpr int kMaxClassChain = 32;
 
 // Bounds-checked cursor over the archive bytes.
 class Reader {
@@ -180,8 +182,9 @@ struct Entry {
   Kind kind;
   std::string_view name;  // class name, or the characters of a C string
   int superclass = -1;    // classes; -1 for none
+  int chainLength = 0;    // classes: this class and its superclasses; 0 while still being read
   int cls = -1;           // objects
-  bool isString = false;  // objects whose class descends from NSString
+  bool isString = false;  // classes and objects: the class descends from NSString
   // Objects: the first object among their values (-1 when it was nil), once one was read.
   std::optional<int> firstObject;
   std::optional<std::string> text;  // string objects: their characters
@@ -269,36 +272,55 @@ class Decoder {
     return static_cast<int>(objects_.size() - 1);
   }
 
-  // A class and its superclass chain; `first` is -1 for nil.
+  // A class and its superclass chain; `first` is -1 for nil. Each class learns once, when its
+  // chain is complete, how long the chain is and whether it descends from NSString, so objects
+  // never walk it again.
   bool classChain(int& first) {
     first = -1;
-    int previous = -1;
+    std::vector<int> added;
+    int end = -1;  // what the new classes' chain ends with: nil or a complete class
     for (;;) {
       uint8_t b;
       if (!in_.byte(b)) return false;
-      int current = -1;
-      if (b == kTagNew) {
-        std::optional<std::string_view> name;
-        int64_t version;
-        if (!sharedString(name) || !name || !in_.integer(version)) return false;
-        current = addEntry(Kind::kClass);
-        objects_[static_cast<size_t>(current)].name = *name;
-      } else if (b != kTagNil && !entryReference(b, Kind::kClass, current)) {
-        return false;
+      if (b == kTagNil) break;
+      if (b != kTagNew) {
+        // A class still being read would close the chain into a loop.
+        if (!entryReference(b, Kind::kClass, end) ||
+            objects_[static_cast<size_t>(end)].chainLength == 0) {
+          return false;
+        }
+        break;
       }
-      if (previous < 0) {
-        first = current;
-      } else {
-        objects_[static_cast<size_t>(previous)].superclass = current;
-      }
-      if (b != kTagNew) return true;
-      previous = current;
+      std::optional<std::string_view> name;
+      int64_t version;
+      if (!sharedString(name) || !name || !in_.integer(version)) return false;
+      if (added.size() >= static_cast<size_t>(kMaxClassChain)) return false;
+      int current = addEntry(Kind::kClass);
+      objects_[static_cast<size_t>(current)].name = *name;
+      if (!added.empty()) objects_[static_cast<size_t>(added.back())].superclass = current;
+      added.push_back(current);
     }
+    int length = 0;
+    bool isString = false;
+    if (end >= 0) {
+      length = objects_[static_cast<size_t>(end)].chainLength;
+      isString = objects_[static_cast<size_t>(end)].isString;
+    }
+    if (!added.empty()) objects_[static_cast<size_t>(added.back())].superclass = end;
+    for (auto it = added.rbegin(); it != added.rend(); ++it) {
+      Entry& cls = objects_[static_cast<size_t>(*it)];
+      if (++length > kMaxClassChain) return false;
+      isString = isString || cls.name == "NSString";
+      cls.chainLength = length;
+      cls.isString = isString;
+    }
+    first = added.empty() ? end : added.front();
+    return true;
   }
 
   bool descendsFrom(int cls, std::initializer_list<std::string_view> names) const {
-    // A damaged chain may loop back on itself: no real chain is longer than the table.
-    for (size_t steps = 0; cls >= 0 && steps <= objects_.size(); ++steps) {
+    // Chains are complete and capped once read, so this walk is short.
+    while (cls >= 0) {
       const Entry& e = objects_[static_cast<size_t>(cls)];
       for (std::string_view name : names) {
         if (e.name == name) return true;
@@ -335,7 +357,7 @@ class Decoder {
     int cls;
     if (!classChain(cls) || cls < 0) return false;
     objects_[static_cast<size_t>(index)].cls = cls;
-    objects_[static_cast<size_t>(index)].isString = descendsFrom(cls, {"NSString"});
+    objects_[static_cast<size_t>(index)].isString = objects_[static_cast<size_t>(cls)].isString;
     for (;;) {
       uint8_t next;
       if (!in_.peek(next)) return false;
