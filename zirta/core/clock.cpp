@@ -1,7 +1,9 @@
 #include "zirta/core/clock.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 
 namespace zirta {
@@ -12,11 +14,15 @@ double nowSeconds() {
 }
 
 std::string isoUTC(double seconds) {
-  time_t t = static_cast<time_t>(std::floor(seconds));
+  // Moments outside the span any calendar here shows are clamped to its ends (not a number: 1970).
+  const double shown =
+      std::isnan(seconds) ? 0 : std::clamp(seconds, kEarliestMoment, kLatestMoment);
+  time_t t = static_cast<time_t>(std::floor(shown));
   tm parts{};
   gmtime_r(&t, &parts);
-  char buffer[32];
-  strftime(buffer, sizeof buffer, "%Y-%m-%dT%H:%M:%SZ", &parts);
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02dT%02d:%02d:%02dZ", parts.tm_year + 1900,
+                parts.tm_mon + 1, parts.tm_mday, parts.tm_hour, parts.tm_min, parts.tm_sec);
   return buffer;
 }
 

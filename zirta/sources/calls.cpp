@@ -61,6 +61,7 @@ std::vector<Debt> callDebts(ScanContext& context) {
         std::string address = str(row, 0).value_or("");
         if (address.empty()) return;
         double date = sqlite3_column_double(row, 2) + kReferenceDateOffset;
+        if (!representableMoment(date)) return;  // damage, not a moment
         std::string key = callerKey(address);
         if (sqlite3_column_int64(row, 4) == 1 || sqlite3_column_int64(row, 3) == 1) {
           lastContact[key] = date;

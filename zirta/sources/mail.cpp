@@ -113,6 +113,8 @@ std::vector<Debt> mailDebts(ScanContext& context) {
     while (stmt.step()) {
       std::string address = lowerCase(str(stmt.get(), 0).value_or(""));
       if (looksLikeBulkSender(address)) continue;
+      // A thread dated beyond any clock is damage, skipped like one without a date.
+      if (!representableMoment(sqlite3_column_double(stmt.get(), 4))) continue;
       debts.push_back(threadDebt(stmt.get(), address, names));
     }
   } else {
@@ -125,9 +127,11 @@ std::vector<Debt> mailDebts(ScanContext& context) {
   // Mail only updates its index while it runs: a long silence means it has been closed.
   db->query(kLatestQuery, context.problems, [&](sqlite3_stmt* row) {
     // An index without any message has no latest date and nothing to warn about.
+    // Nor has one whose latest date is damage.
     if (sqlite3_column_type(row, 0) == SQLITE_NULL) return;
-    int64_t days = static_cast<int64_t>(
-        std::trunc((context.now - static_cast<double>(sqlite3_column_int64(row, 0))) / kDay));
+    const double latest = sqlite3_column_double(row, 0);
+    if (!representableMoment(latest)) return;
+    int64_t days = static_cast<int64_t>(std::trunc((context.now - std::trunc(latest)) / kDay));
     if (days >= kStaleDays) {
       context.problems.push_back(texts::fill(texts::kMailStale, {std::to_string(days)}));
     }

@@ -70,11 +70,14 @@ std::vector<WAMessage> waMessages(const Database& db, int64_t session, int limit
   Statement stmt = db.prepare(messagesQuery(session, limit), context.problems);
   while (stmt.step()) {
     sqlite3_stmt* row = stmt.get();
+    // A date no clock can show is damage: the message is skipped like one without a date.
+    const double date = sqlite3_column_double(row, 2) + kReferenceDateOffset;
+    if (!representableMoment(date)) continue;
     WAMessage m;
     m.fromMe = sqlite3_column_int64(row, 0) == 1;
     m.text = str(row, 1).value_or("");
     if (m.text.empty()) m.text = waKinds(sqlite3_column_int64(row, 3));
-    m.date = sqlite3_column_double(row, 2) + kReferenceDateOffset;
+    m.date = date;
     m.sender = clean(str(row, 4).value_or(""));
     messages.push_back(std::move(m));
   }
