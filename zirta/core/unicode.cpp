@@ -1,13 +1,15 @@
 #include "zirta/core/unicode.h"
 
-#include <memory>
-
 #include <unicode/brkiter.h>
 #include <unicode/locid.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/utf8.h>
 #include <unicode/utext.h>
+#include <unicode/utf8.h>
+
+#include <algorithm>
+#include <climits>
+#include <memory>
 
 namespace zirta {
 
@@ -64,8 +66,8 @@ std::string lowerCase(std::string_view text) {
     }
     return out;
   }
-  icu::UnicodeString u =
-      icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString u = icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
   std::string out;
   u.toUTF8String(out);
@@ -74,14 +76,17 @@ std::string lowerCase(std::string_view text) {
 
 bool isLetter(char32_t c) { return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC); }
 
-bool isNumber(char32_t c) { return u_getNumericValue(static_cast<UChar32>(c)) != U_NO_NUMERIC_VALUE; }
+bool isNumber(char32_t c) {
+  return u_getNumericValue(static_cast<UChar32>(c)) != U_NO_NUMERIC_VALUE;
+}
 
 bool isWhiteSpace(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
 char32_t nextCodePoint(std::string_view text, size_t& i) {
   UChar32 c;
   int32_t index = static_cast<int32_t>(i);
-  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, static_cast<int32_t>(text.size()), c);
+  U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), index, static_cast<int32_t>(text.size()),
+          c);
   i = static_cast<size_t>(index);
   return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
 }
@@ -105,6 +110,37 @@ std::string firstGraphemes(std::string_view text, size_t count) {
   size_t end = graphemeBoundary(text, count, nullptr);
   if (end == std::string_view::npos) return std::string(text);
   return std::string(text.substr(0, end));
+}
+
+std::string validUTF8(std::string_view text) {
+  if (isASCII(text)) return std::string(text);
+  std::string out;
+  icu::UnicodeString::fromUTF8(
+      icu::StringPiece(text.data(), static_cast<int32_t>(std::min<size_t>(text.size(), INT32_MAX))))
+      .toUTF8String(out);
+  return out;
+}
+
+std::string terminalText(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    const auto byte = static_cast<unsigned char>(text[i]);
+    if (byte >= 0x20 && byte < 0x7F) {
+      out += text[i++];
+      continue;
+    }
+    const size_t start = i;
+    const char32_t c = nextCodePoint(text, i);
+    if (u_charType(static_cast<UChar32>(c)) == U_CONTROL_CHAR) {
+      out += ' ';
+    } else if (c == U'\uFFFD') {
+      out += "\uFFFD";
+    } else {
+      out.append(text.substr(start, i - start));
+    }
+  }
+  return out;
 }
 
 std::string_view trimWhiteSpace(std::string_view text) {

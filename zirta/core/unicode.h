@@ -29,6 +29,16 @@ size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters of `text` (all of it when shorter).
 std::string firstGraphemes(std::string_view text, size_t count);
 
+// `text` with every invalid UTF-8 sequence replaced by U+FFFD, for receivers that refuse the
+// whole text otherwise (D-Bus, JSON writers).
+std::string validUTF8(std::string_view text);
+
+// `text` made safe to print on a terminal or into a log: every control character (C0, DEL, C1;
+// line breaks included, since a printed field must not start a line of its own) becomes a space
+// and invalid UTF-8 becomes U+FFFD, so outside text can neither forge lines nor send escape
+// sequences.
+std::string terminalText(std::string_view text);
+
 // Trims characters with the White_Space property from both ends.
 std::string_view trimWhiteSpace(std::string_view text);
 

@@ -142,11 +142,13 @@ void printTextReport(std::ostream& out, const Scan& scan, const std::string& tid
   }
   out << "\n\n";
   for (const Debt& d : scan.debts) {
-    out << (d.asks ? "?" : "·") << " " << channelColumn(d.channel) << " " << d.who << " — "
-        << d.unread << " da leggere, " << age(d.hours(now)) << "\n";
-    out << "    «" << shortText(d.text) << "»\n";
+    // Names, texts and problems come from other people and databases: printed, they must not
+    // break lines or reach the terminal as control sequences.
+    out << (d.asks ? "?" : "·") << " " << channelColumn(d.channel) << " " << terminalText(d.who)
+        << " — " << d.unread << " da leggere, " << age(d.hours(now)) << "\n";
+    out << "    «" << terminalText(shortText(d.text)) << "»\n";
   }
-  for (const std::string& p : scan.problems) out << "! " << p << "\n";
+  for (const std::string& p : scan.problems) out << "! " << terminalText(p) << "\n";
 }
 
 std::string jsonReport(const Scan& scan) {

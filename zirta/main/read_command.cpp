@@ -12,6 +12,7 @@
 
 #include "zirta/agent/reading_engines.h"
 #include "zirta/core/settings.h"
+#include "zirta/core/unicode.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/scan/scan.h"
@@ -97,9 +98,10 @@ class ProgressLine {
 
 void printReadings(std::ostream& out, const Scan& scan) {
   for (const Debt& debt : scan.debts) {
-    out << debt.channel << " · " << debt.who;
-    if (!debt.urgent.empty()) out << " [onda: " << debt.urgent << "]";
-    out << " → " << debt.asksWhat << " | bozza: " << debt.draft << "\n";
+    // Names and the model's answers are outside text: no control character reaches the terminal.
+    out << debt.channel << " · " << terminalText(debt.who);
+    if (!debt.urgent.empty()) out << " [onda: " << terminalText(debt.urgent) << "]";
+    out << " → " << terminalText(debt.asksWhat) << " | bozza: " << terminalText(debt.draft) << "\n";
   }
 }
 

@@ -16,6 +16,10 @@ namespace zirta {
 
 namespace {
 
+// Lines carry names, addresses and dates from the databases: printed, each stays one line and
+// sends no control sequence to the terminal.
+void printLine(std::ostream& out, const std::string& text) { out << terminalText(text) << '\n'; }
+
 using texts::fill;
 
 constexpr size_t kMessageIdShown = 12;
@@ -51,7 +55,7 @@ std::vector<std::string> columnNames(const Database& db, std::string_view table,
 
 void whatsappCounts(std::ostream& out, const Database& db, ScanContext& context) {
   db.query(kUnreadByTypeQuery, context.problems, [&](sqlite3_stmt* row) {
-    out << fill(texts::kSchemaUnread, {integer(row, 0), integer(row, 1), integer(row, 2)}) << '\n';
+    printLine(out, fill(texts::kSchemaUnread, {integer(row, 0), integer(row, 1), integer(row, 2)}));
   });
   db.query(
       "SELECT ZSESSIONTYPE, IFNULL(ZPARTNERNAME,''), IFNULL(ZCONTACTJID,''), ZUNREADCOUNT FROM "
@@ -61,23 +65,21 @@ void whatsappCounts(std::ostream& out, const Database& db, ScanContext& context)
         std::string jid = text(row, 2);
         size_t at = jid.rfind('@');
         std::string domain = at == std::string::npos ? "" : jid.substr(at + 1);
-        out << fill(texts::kSchemaSpecialChat,
-                    {integer(row, 0), text(row, 1), domain, integer(row, 3)})
-            << '\n';
+        printLine(out, fill(texts::kSchemaSpecialChat,
+                            {integer(row, 0), text(row, 1), domain, integer(row, 3)}));
       });
   db.query(
       "SELECT COUNT(*), SUM(ZUNREADCOUNT) FROM ZWACHATSESSION WHERE IFNULL(ZUNREADCOUNT,0) != 0 "
       "AND ZARCHIVED = 1",
       context.problems,
-      [&](sqlite3_stmt* row) { out << fill(texts::kSchemaArchived, {integer(row, 0)}) << '\n'; });
+      [&](sqlite3_stmt* row) { printLine(out, fill(texts::kSchemaArchived, {integer(row, 0)})); });
 }
 
 void callCounts(std::ostream& out, const Database& db, ScanContext& context) {
   db.query("SELECT COUNT(*), SUM(ZANSWERED = 0 AND ZORIGINATED = 0), MAX(ZDATE) FROM ZCALLRECORD",
            context.problems, [&](sqlite3_stmt* row) {
-             out << fill(texts::kSchemaCalls,
-                         {integer(row, 0), integer(row, 1), decimal(sqlite3_column_double(row, 2))})
-                 << '\n';
+             printLine(out, fill(texts::kSchemaCalls, {integer(row, 0), integer(row, 1),
+                                                       decimal(sqlite3_column_double(row, 2))}));
            });
 }
 
@@ -86,27 +88,26 @@ void mailCounts(std::ostream& out, const Database& db, ScanContext& context) {
       "SELECT g.message_id_header FROM messages m JOIN message_global_data g ON g.ROWID = "
       "m.global_message_id ORDER BY m.date_received DESC LIMIT 1",
       context.problems, [&](sqlite3_stmt* row) {
-        out << fill(texts::kSchemaMessageId, {firstGraphemes(text(row, 0), kMessageIdShown)})
-            << '\n';
+        printLine(out,
+                  fill(texts::kSchemaMessageId, {firstGraphemes(text(row, 0), kMessageIdShown)}));
       });
   std::vector<std::string> tables;
   if (db.query("SELECT name FROM sqlite_master WHERE type='table'", context.problems,
                [&](sqlite3_stmt* row) { tables.push_back(text(row, 0)); })) {
-    out << fill(texts::kSchemaTables, {joined(tables)}) << '\n';
+    printLine(out, fill(texts::kSchemaTables, {joined(tables)}));
   }
   db.query("SELECT MAX(date_received), MAX(date_sent), COUNT(*) FROM messages WHERE deleted = 0",
            context.problems, [&](sqlite3_stmt* row) {
-             out << fill(texts::kSchemaMailDates,
-                         {integer(row, 0), integer(row, 1), integer(row, 2),
-                          std::to_string(static_cast<int64_t>(std::trunc(context.now)))})
-                 << '\n';
+             printLine(out, fill(texts::kSchemaMailDates,
+                                 {integer(row, 0), integer(row, 1), integer(row, 2),
+                                  std::to_string(static_cast<int64_t>(std::trunc(context.now)))}));
            });
   db.query(
       "SELECT COUNT(*) FROM messages m JOIN labels l ON l.message_id = m.ROWID JOIN mailboxes mb "
       "ON mb.ROWID = l.mailbox_id WHERE mb.url LIKE '%Posta%20inviata' AND m.date_received > "
       "strftime('%s','now') - 30*86400",
       context.problems, [&](sqlite3_stmt* row) {
-        out << fill(texts::kSchemaSentRecently, {integer(row, 0)}) << '\n';
+        printLine(out, fill(texts::kSchemaSentRecently, {integer(row, 0)}));
       });
   db.query(
       "WITH sent AS (SELECT l.message_id AS id FROM labels l JOIN mailboxes mb ON mb.ROWID = "
@@ -119,19 +120,19 @@ void mailCounts(std::ostream& out, const Database& db, ScanContext& context) {
       "       (SELECT COUNT(*) FROM messages m WHERE m.sender IN (SELECT a FROM known) AND m.read "
       "= 0)",
       context.problems, [&](sqlite3_stmt* row) {
-        out << fill(texts::kSchemaKnownSenders, {integer(row, 0), integer(row, 1), integer(row, 2)})
-            << '\n';
+        printLine(out, fill(texts::kSchemaKnownSenders,
+                            {integer(row, 0), integer(row, 1), integer(row, 2)}));
       });
   std::vector<std::string> labels;
   if (db.query("PRAGMA table_info(labels)", context.problems,
                [&](sqlite3_stmt* row) { labels.push_back(text(row, 1)); })) {
-    out << fill(texts::kSchemaLabels, {joined(labels)}) << '\n';
+    printLine(out, fill(texts::kSchemaLabels, {joined(labels)}));
   }
   db.query(
       "SELECT mb.url, COUNT(*) FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id GROUP BY "
       "mb.ROWID",
       context.problems, [&](sqlite3_stmt* row) {
-        out << fill(texts::kSchemaMailbox, {text(row, 0), integer(row, 1)}) << '\n';
+        printLine(out, fill(texts::kSchemaMailbox, {text(row, 0), integer(row, 1)}));
       });
 }
 
@@ -139,9 +140,9 @@ void schemaSection(std::ostream& out, Store store, const std::filesystem::path& 
                    const std::vector<std::string_view>& tables, ScanContext& context) {
   std::optional<Database> db = Database::open(path, context.problems);
   if (!db) return;
-  out << fill(texts::kSchemaHeader, {path.string()}) << '\n';
+  printLine(out, fill(texts::kSchemaHeader, {path.string()}));
   for (std::string_view table : tables) {
-    out << fill(texts::kSchemaTable, {table, joined(columnNames(*db, table, context))}) << '\n';
+    printLine(out, fill(texts::kSchemaTable, {table, joined(columnNames(*db, table, context))}));
   }
   switch (store) {
     case Store::WhatsApp:
@@ -184,7 +185,7 @@ void printSchema(std::ostream& out, ScanContext& context) {
   }
   schemaSection(out, Store::Calls, callDBPath(context.home), {"ZCALLRECORD"}, context);
   for (const std::string& problem : context.problems) {
-    out << fill(texts::kSchemaProblem, {problem}) << '\n';
+    printLine(out, fill(texts::kSchemaProblem, {problem}));
   }
 }
 
@@ -199,11 +200,11 @@ void printSources(std::ostream& out, ScanContext& context, bool mailRunning) {
         context.problems, [&](sqlite3_stmt* row) {
           std::optional<double> latest = real(row, 0);
           if (latest) *latest += kReferenceDateOffset;
-          out << fill(texts::kSourcesWhatsApp, {sourceAge(latest, now), integer(row, 1)}) << '\n';
+          printLine(out, fill(texts::kSourcesWhatsApp, {sourceAge(latest, now), integer(row, 1)}));
         });
     wa->query(kUnreadByTypeQuery, context.problems, [&](sqlite3_stmt* row) {
-      out << fill(texts::kSourcesWhatsAppChats, {integer(row, 0), integer(row, 1), integer(row, 2)})
-          << '\n';
+      printLine(out, fill(texts::kSourcesWhatsAppChats,
+                          {integer(row, 0), integer(row, 1), integer(row, 2)}));
     });
   } else {
     out << texts::kSourcesWhatsAppUnreadable << '\n';
@@ -218,7 +219,7 @@ void printSources(std::ostream& out, ScanContext& context, bool mailRunning) {
           if (sqlite3_column_type(row, 0) != SQLITE_NULL) {
             latest = static_cast<double>(sqlite3_column_int64(row, 0)) / 1e9 + kReferenceDateOffset;
           }
-          out << fill(texts::kSourcesMessages, {sourceAge(latest, now), integer(row, 1)}) << '\n';
+          printLine(out, fill(texts::kSourcesMessages, {sourceAge(latest, now), integer(row, 1)}));
         });
   } else {
     out << texts::kSourcesMessagesUnreadable << '\n';
@@ -231,16 +232,17 @@ void printSources(std::ostream& out, ScanContext& context, bool mailRunning) {
   }();
   if (mail) {
     int64_t since = static_cast<int64_t>(std::trunc(now)) - static_cast<int64_t>(kDay);
-    mail->query(
-        "SELECT MAX(date_received), SUM(read = 0 AND date_received > " + std::to_string(since) +
-            ") FROM messages WHERE deleted = 0",
-        context.problems, [&](sqlite3_stmt* row) {
-          out << fill(texts::kSourcesMail, {sourceAge(real(row, 0), now), integer(row, 1)}) << '\n';
-        });
+    mail->query("SELECT MAX(date_received), SUM(read = 0 AND date_received > " +
+                    std::to_string(since) + ") FROM messages WHERE deleted = 0",
+                context.problems, [&](sqlite3_stmt* row) {
+                  printLine(out, fill(texts::kSourcesMail,
+                                      {sourceAge(real(row, 0), now), integer(row, 1)}));
+                });
     mail->query("SELECT url FROM mailboxes WHERE url LIKE '%/INBOX' LIMIT 6", context.problems,
                 [&](sqlite3_stmt* row) {
                   std::string url = replaceAll(text(row, 0), "%40", "@");
-                  out << fill(texts::kSourcesMailbox, {firstGraphemes(url, kMailboxShown)}) << '\n';
+                  printLine(out,
+                            fill(texts::kSourcesMailbox, {firstGraphemes(url, kMailboxShown)}));
                 });
   } else {
     out << texts::kSourcesMailUnreadable << '\n';
@@ -251,11 +253,11 @@ void printSources(std::ostream& out, ScanContext& context, bool mailRunning) {
         "SELECT MAX(ZDATE), COUNT(*) FROM ZCALLRECORD", context.problems, [&](sqlite3_stmt* row) {
           std::optional<double> latest = real(row, 0);
           if (latest) *latest += kReferenceDateOffset;
-          out << fill(texts::kSourcesCalls, {sourceAge(latest, now), integer(row, 1)}) << '\n';
+          printLine(out, fill(texts::kSourcesCalls, {sourceAge(latest, now), integer(row, 1)}));
         });
   }
 
-  out << fill(texts::kSourcesMailOpen, {mailRunning ? texts::kYes : texts::kNo}) << '\n';
+  printLine(out, fill(texts::kSourcesMailOpen, {mailRunning ? texts::kYes : texts::kNo}));
 }
 
 }  // namespace zirta
