@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "zirta/core/time_forms.h"
+#include "zirta/core/unicode.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/notifications.h"
 
@@ -159,10 +160,10 @@ bool sendToTrelvo(const std::string& title, const std::string& message,
                     {"wait", false},
                     {"payload",
                      {{"tool", "trelvo_notify"},
-                      {"arguments", {{"title", title}, {"message", message}}},
+                      {"arguments", {{"title", validUTF8(title)}, {"message", validUTF8(message)}}},
                       {"agent", "Orlea"}}}};
     line = request.dump() + "\n";
-  } catch (const json::exception&) {  // text that is not UTF-8
+  } catch (const json::exception&) {
     close(fd);
     return false;
   }
@@ -173,8 +174,9 @@ bool sendToTrelvo(const std::string& title, const std::string& message,
 
 bool sendToMac(const std::string& title, const std::string& message,
                std::vector<std::string>* problems) {
+  // The bus refuses a whole notification for one invalid byte in a name: such bytes become U+FFFD.
   platform::DesktopNotification notification{
-      title, message,
+      validUTF8(title), validUTF8(message),
       kIdentifierPrefix + std::to_string(static_cast<int64_t>(std::floor(nowSeconds())))};
   if (platform::showNotification(notification)) return true;
   if (problems != nullptr) problems->push_back(kMacNotificationsRefused);

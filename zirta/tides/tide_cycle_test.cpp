@@ -205,6 +205,47 @@ TEST_F(TideCycle, WithoutTrelvoTheSummaryReachesTheDesktopServer) {
   EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
 }
 
+TEST_F(TideCycle, NamesReachEveryChannelAsValidTextWithMarkupKeptAsText) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  // A name that is not UTF-8 and carries markup, as any handle can.
+  home_.addChat("<b>anna</b>&co\xFF@example.com",
+                {{.text = "Ci vediamo domani?", .date = kMonday1831 - 5 * kHour}});
+  const std::string shownName = "<b>anna</b>&co\uFFFD@example.com";
+  const std::string escapedName = "&lt;b&gt;anna&lt;/b&gt;&amp;co\uFFFD@example.com";
+  const struct {
+    const char* name;
+    std::vector<std::string> capabilities;
+    std::string body;
+  } servers[] = {
+      {"plain bodies", {"body"}, shownName + " (5 h)"},
+      {"bodies with markup", {"body", "body-markup"}, escapedName + " (5 h)"},
+  };
+  preferences({{"alerts", "mac"}});
+  for (const auto& s : servers) {
+    SCOPED_TRACE(s.name);
+    auto server =
+        BusStandIn::own(bus.address(), "org.freedesktop.Notifications", 7, s.capabilities);
+    ASSERT_TRUE(server);
+    auto run = zirtaAt("2026-12-14 18:31:00", {"--notifica"}, bus.address());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(server->calls(),
+              std::vector<std::string>{"Notify ('Orlea', uint32 0, '', '1 messaggio da leggere e "
+                                       "rispondere', '" +
+                                       s.body +
+                                       "', @as [], {'desktop-entry': <'local.orlea.zirta'>}, -1)"});
+  }
+
+  preferences({{"alerts", "trelvo"}});
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+  auto run = zirtaAt("2026-12-14 18:31:00", {"--notifica"});
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("Avviso: Trelvo\n"), std::string::npos) << run.out;
+  auto received = trelvo.waitFor(1, 5);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(trelvoAlert(received[0]).second, shownName + " (5 h)");
+}
+
 TEST_F(TideCycle, WithoutASessionBusTheAlertStillCountsAsGivenToTheMac) {
   annaWaits();
   auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"});
