@@ -69,6 +69,41 @@ TEST(Contacts, LaterContactWinsAcrossCardsAndFiles) {
   EXPECT_EQ(names.at("222"), "Prima Zero");
 }
 
+// `text` in UTF-16 with its byte-order mark first, as phones export address books.
+std::string utf16WithMark(std::u16string_view text, bool bigEndian) {
+  std::string bytes;
+  for (char16_t unit : u"\uFEFF" + std::u16string(text)) {
+    const char high = static_cast<char>(unit >> 8), low = static_cast<char>(unit & 0xFF);
+    bytes += bigEndian ? std::string{high, low} : std::string{low, high};
+  }
+  return bytes;
+}
+
+TEST(Contacts, AddressBookReadsFilesWithAByteOrderMark) {
+  const std::u16string book =
+      u"BEGIN:VCARD\r\nVERSION:3.0\r\nN:Nicolò;Zoë;;;\r\nTEL:3331234567\r\nEND:VCARD\r\n"
+      u"BEGIN:VCARD\r\nN:Bianchi;Marco;;;\r\nEMAIL:marco@example.it\r\nEND:VCARD\r\n";
+  const ContactNames expected = {
+      {"331234567", "Zoë Nicolò"},
+      {"marco@example.it", "Marco Bianchi"},
+  };
+  const struct {
+    const char* what;
+    std::string bytes;
+  } cases[] = {
+      {"UTF-8 with its mark", "\xEF\xBB\xBF" + card("Nicolò;Zoë;;;", "TEL:3331234567\r\n") +
+                                  card("Bianchi;Marco;;;", "EMAIL:marco@example.it\r\n")},
+      {"UTF-16 little-endian", utf16WithMark(book, false)},
+      {"UTF-16 big-endian", utf16WithMark(book, true)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempHome home;
+    home.write(std::string(kBook) + "rubrica.vcf", c.bytes);
+    EXPECT_EQ(readAddressBook(home.path()), expected);
+  }
+}
+
 TEST(Contacts, DisplayNameFindsTheContactOrKeepsTheHandle) {
   const ContactNames names = {{"331234567", "Anna Rossi"}, {"anna@example.it", "Anna Rossi"}};
   const struct {

@@ -313,9 +313,29 @@ std::string emailValue(std::string_view value) {
   return std::string(address);
 }
 
+// The file's bytes as UTF-8: a UTF-8 byte-order mark is dropped, and a file that opens with a
+// UTF-16 mark (phones export address books so) is converted, the mark telling the byte order.
+std::optional<std::string> fromUTF16(std::string_view bytes) {
+  if (bytes.size() < 2) return std::nullopt;
+  const bool little = bytes[0] == '\xFF' && bytes[1] == '\xFE';
+  const bool big = bytes[0] == '\xFE' && bytes[1] == '\xFF';
+  if (!little && !big) return std::nullopt;
+  if (bytes.size() > INT32_MAX) bytes = bytes.substr(0, INT32_MAX & ~1);
+  // The "UTF-16" converter reads the mark, drops it, and turns broken units into U+FFFD.
+  icu::UnicodeString text(bytes.data(), static_cast<int32_t>(bytes.size()), "UTF-16");
+  if (text.isBogus()) return std::string();
+  std::string out;
+  text.toUTF8String(out);
+  return out;
+}
+
 }  // namespace
 
 std::vector<VCard> parseVCards(std::string_view bytes) {
+  if (std::optional<std::string> converted = fromUTF16(bytes)) {
+    return parseVCards(std::string_view(*converted));
+  }
+  if (bytes.starts_with("\xEF\xBB\xBF")) bytes.remove_prefix(3);
   std::vector<VCard> cards;
   std::optional<VCard> card;
   bool hasName = false;
