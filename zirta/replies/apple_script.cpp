@@ -1,12 +1,27 @@
 #include "zirta/replies/apple_script.h"
 
-#include <regex>
-
 #include "zirta/core/unicode.h"
 #include "zirta/platform/process.h"
 #include "zirta/replies/texts.h"
 
 namespace zirta {
+
+namespace {
+
+// `text` without a trailing " (123)" or " (-123)". Matched by hand: the tool's error text comes
+// from outside, and a backtracking matcher recurses once per digit.
+std::string_view withoutErrorNumber(std::string_view text) {
+  if (!text.ends_with(')')) return text;
+  size_t digitsEnd = text.size() - 1;
+  size_t at = digitsEnd;
+  while (at > 0 && text[at - 1] >= '0' && text[at - 1] <= '9') --at;
+  if (at == digitsEnd) return text;
+  if (at > 0 && text[at - 1] == '-') --at;
+  if (at < 2 || text[at - 1] != '(' || text[at - 2] != ' ') return text;
+  return text.substr(0, at - 2);
+}
+
+}  // namespace
 
 std::string appleScriptQuoted(std::string_view value) {
   std::string quoted = "\"";
@@ -33,10 +48,9 @@ std::string appleScriptError(std::string_view standardError) {
   if (auto at = text.find(kMarker); at != std::string_view::npos) {
     text = text.substr(at + kMarker.size());
   }
-  static const std::regex kErrorNumber(R"( \(-?\d+\)$)");
-  std::string cleaned = std::regex_replace(std::string(text), kErrorNumber, "");
-  if (cleaned.empty()) return std::string(texts::kAppleScriptFailed);
-  return cleaned;
+  text = withoutErrorNumber(text);
+  if (text.empty()) return std::string(texts::kAppleScriptFailed);
+  return std::string(text);
 }
 
 }  // namespace zirta

@@ -60,6 +60,10 @@ TEST(AppleScriptError, KeepsWhatFollowsTheExecutionErrorWithoutItsNumber) {
     SCOPED_TRACE(c.standardError);
     EXPECT_EQ(appleScriptError(c.standardError), c.shown);
   }
+  // A tool's text of any length is cleaned without recursing per character.
+  const std::string digits(27000, '7');
+  EXPECT_EQ(appleScriptError("execution error: Lungo (-" + digits + ")"), "Lungo");
+  EXPECT_EQ(appleScriptError("execution error: Lungo " + digits + ")"), "Lungo " + digits + ")");
 }
 
 TEST(AppleScript, AnswersWithTheToolsOutputOrItsCleanedError) {
