@@ -88,25 +88,6 @@ void readWithClaude(const std::vector<const Debt*>& debts, double budget, const 
   }
 }
 
-// The reading in the on-device model's answer, which must carry the four properties with their
-// types; surrounding text, as some servers add despite the schema, is ignored.
-std::optional<Reading> readingFromModelAnswer(const std::string& answer) {
-  auto parsed = objectIn(answer);
-  if (!parsed) return std::nullopt;
-  const json& v = *parsed;
-  auto is = [&](const char* key, json::value_t type) {
-    auto it = v.find(key);
-    return it != v.end() && it->type() == type;
-  };
-  if (!is("chiedeRisposta", json::value_t::boolean) || !is("urgente", json::value_t::boolean) ||
-      !is("cosaChiede", json::value_t::string) || !is("bozza", json::value_t::string)) {
-    return std::nullopt;
-  }
-  return Reading{v["chiedeRisposta"].get<bool>(), v["urgente"].get<bool>(),
-                 std::string(trimWhiteSpace(v["cosaChiede"].get<std::string>())),
-                 std::string(trimWhiteSpace(v["bozza"].get<std::string>()))};
-}
-
 // The on-device engine runs on the calling thread: every answer is bounded by the budget plus
 // the grace, so the caller is never held longer than that and nothing outlives the call (or
 // the reading lock). An answer cut off at that bound counts as a failed attempt.
@@ -146,6 +127,23 @@ void readOnDevice(const std::vector<const Debt*>& debts, double budget,
 }
 
 }  // namespace
+
+std::optional<Reading> readingFromModelAnswer(const std::string& answer) {
+  auto parsed = objectIn(answer);
+  if (!parsed) return std::nullopt;
+  const json& v = *parsed;
+  auto is = [&](const char* key, json::value_t type) {
+    auto it = v.find(key);
+    return it != v.end() && it->type() == type;
+  };
+  if (!is("chiedeRisposta", json::value_t::boolean) || !is("urgente", json::value_t::boolean) ||
+      !is("cosaChiede", json::value_t::string) || !is("bozza", json::value_t::string)) {
+    return std::nullopt;
+  }
+  return Reading{v["chiedeRisposta"].get<bool>(), v["urgente"].get<bool>(),
+                 std::string(trimWhiteSpace(v["cosaChiede"].get<std::string>())),
+                 std::string(trimWhiteSpace(v["bozza"].get<std::string>()))};
+}
 
 std::optional<Reading> readingFromClaudeAnswer(const std::string& answer) {
   auto parsed = objectIn(answer);

@@ -69,6 +69,11 @@ ReadingRound fillModelCache(const std::vector<Debt>& debts, double budgetSeconds
 // "cosa" and "bozza" the trimmed strings or empty. Nothing when there is no such object.
 std::optional<Reading> readingFromClaudeAnswer(const std::string& answer);
 
+// The reading in the on-device model's answer: an object carrying the four properties with their
+// types ("chiedeRisposta" and "urgente" booleans, "cosaChiede" and "bozza" texts, trimmed);
+// surrounding text, as some servers add despite the schema, is ignored. Nothing otherwise.
+std::optional<Reading> readingFromModelAnswer(const std::string& answer);
+
 // The JSON schema the on-device model's answer must follow: an object with the four reading
 // properties, their types and descriptions, all required, nothing else.
 nlohmann::ordered_json modelReadingSchema();

@@ -103,17 +103,20 @@ fs::path signedShortcutFile(const fs::path& home, bool on) {
          (std::string(on ? kSilenceOnName : kSilenceOffName) + ".shortcut");
 }
 
-bool shortcutsInstalled(const SilenceContext& context) {
-  auto output = platform::run(context.shortcutsTool, {"list"}, kListTimeout);
-  if (!output) return false;
+bool listsBothShortcuts(std::string_view output) {
   std::set<std::string_view> names;
-  std::string_view rest = *output;
+  std::string_view rest = output;
   while (!rest.empty()) {
     const size_t end = rest.find('\n');
     names.insert(trimSpacesAndTabs(rest.substr(0, end)));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
   return names.contains(kSilenceOnName) && names.contains(kSilenceOffName);
+}
+
+bool shortcutsInstalled(const SilenceContext& context) {
+  auto output = platform::run(context.shortcutsTool, {"list"}, kListTimeout);
+  return output && listsBothShortcuts(*output);
 }
 
 std::vector<fs::path> makeShortcutFiles(const SilenceContext& context) {

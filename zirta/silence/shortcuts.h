@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zirta/platform/home.h"
@@ -43,8 +44,11 @@ std::optional<std::string> shortcutPlist(bool on);
 std::filesystem::path unsignedShortcutFile(const std::filesystem::path& home, bool on);
 std::filesystem::path signedShortcutFile(const std::filesystem::path& home, bool on);
 
-// True when the tool lists both shortcuts (one name per line, spaces and tabs around ignored).
-// False when the tool fails.
+// True when the output of `shortcuts list` names both shortcuts (one name per line, spaces and
+// tabs around ignored).
+bool listsBothShortcuts(std::string_view output);
+
+// True when the tool lists both shortcuts; false when the tool fails.
 bool shortcutsInstalled(const SilenceContext& context = {});
 
 // Writes the on and then the off shortcut and has the tool sign each, unless its signed file is

@@ -84,7 +84,11 @@ std::string applySilence(const Settings& settings, bool force, const SilenceCont
 std::optional<bool> doNotDisturbOn(const std::filesystem::path& home) {
   auto text = platform::readFile(home / "Library/DoNotDisturb/DB/Assertions.json");
   if (!text) return std::nullopt;
-  auto state = parseJSON(*text);
+  return focusFromAssertions(*text);
+}
+
+std::optional<bool> focusFromAssertions(std::string_view text) {
+  auto state = parseJSON(text);
   if (!state || !state->is_object()) return std::nullopt;
   auto data = state->find("data");
   if (data == state->end() || !data->is_array() || data->empty()) return std::nullopt;

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zirta/core/clock.h"
 #include "zirta/core/settings.h"
@@ -48,5 +49,8 @@ std::string applySilence(const Settings& settings, bool force, const SilenceCont
 // (Library/DoNotDisturb/DB/Assertions.json); nothing when the file is missing or has another
 // shape, as everywhere but on macOS.
 std::optional<bool> doNotDisturbOn(const std::filesystem::path& home = platform::home());
+
+// The same answer from the text of such a file.
+std::optional<bool> focusFromAssertions(std::string_view text);
 
 }  // namespace zirta

@@ -1,0 +1,301 @@
+// Writes the seed corpus of every fuzz target: OUT/<target>/<n>, one input a file. The seeds are
+// made here from the fixture builders and small hand-written samples, so the corpora follow the
+// code and nothing binary is kept in the repository. scripts/fuzz runs it before the fuzzers.
+// Usage: zirta-fuzz-seeds OUT
+#include <plist/plist.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "testing/fixture_home.h"
+#include "testing/hostile_bodies.h"
+#include "zirta/core/clock.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using zirta::testing::FixtureHome;
+
+// The keyed archive of `text` as an XML property list.
+std::string xmlArchive(const std::string& text) {
+  const std::string binary = FixtureHome::keyedArchiveBody(text);
+  plist_t root = nullptr;
+  plist_from_bin(binary.data(), static_cast<uint32_t>(binary.size()), &root);
+  char* xml = nullptr;
+  uint32_t length = 0;
+  plist_to_xml(root, &xml, &length);
+  std::string out(xml, length);
+  plist_to_xml_free(xml);
+  plist_free(root);
+  return out;
+}
+
+std::vector<std::string> archivedBodies() {
+  using namespace zirta::testing;
+  return {
+      FixtureHome::keyedArchiveBody("Ci sei?"),
+      FixtureHome::keyedArchiveBody("Passi da me domani alle 10? \xF0\x9F\x91\x8D"),
+      xmlArchive("Domani?"),
+      FixtureHome::typedStreamBody("Ci vediamo?"),
+      FixtureHome::typedStreamBody(std::string(300, 'x')),
+      // Small samples of what the limits refuse, for the fuzzer to grow.
+      expandingBinaryList(3, 3),
+      deepBinaryList(40),
+      deepXMLList(40),
+      cyclicBinaryList(),
+      longChainTypedStream(8, 4),
+  };
+}
+
+std::string vcardBook() {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Rossi;Anna;;;\r\nTEL;TYPE=cell:+39 333 123 4567\r\n"
+         "item1.EMAIL:anna@example.it\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Nicol=C3=B2;Fran="
+         "\r\n"
+         "cesca;;;\r\nTEL;VALUE=uri:tel:+39-347-000-1111;ext=2\r\nEND:VCARD\r\n";
+}
+
+// The same text in UTF-16 little-endian with its byte-order mark, for ASCII text.
+std::string utf16(const std::string& ascii) {
+  std::string out = "\xFF\xFE";
+  for (char c : ascii) {
+    out += c;
+    out += '\0';
+  }
+  return out;
+}
+
+// Inputs of the row readers' target: a stream of tagged values filling, in order, the tables of
+// Messages, WhatsApp, Mail and the calls, four rows each (see zirta/main/row_readers_fuzz.cpp).
+class RowStream {
+ public:
+  RowStream& null() { return tag(0); }
+  RowStream& small(int v) {
+    tag(1);
+    bytes_ += static_cast<char>(v + 2);
+    return *this;
+  }
+  RowStream& integer(int64_t v) {
+    tag(2);
+    for (int shift = 56; shift >= 0; shift -= 8) {
+      bytes_ += static_cast<char>((static_cast<uint64_t>(v) >> shift) & 0xFF);
+    }
+    return *this;
+  }
+  RowStream& text(const std::string& t) {
+    tag(4);
+    bytes_ += static_cast<char>(t.size());
+    bytes_ += t;
+    return *this;
+  }
+  RowStream& blob(const std::string& b) {
+    tag(5);
+    bytes_ += static_cast<char>(b.size() >> 8);
+    bytes_ += static_cast<char>(b.size() & 0xFF);
+    bytes_ += b;
+    return *this;
+  }
+  // A moment `tenMinutes` ten-minute steps ago in a clock: 0 Messages, 1 WhatsApp and calls,
+  // 2 Mail.
+  RowStream& moment(int clock, int tenMinutes) {
+    tag(6);
+    bytes_ += static_cast<char>(clock);
+    bytes_ += static_cast<char>(tenMinutes);
+    return *this;
+  }
+  RowStream& extreme(int which) {
+    tag(7);
+    bytes_ += static_cast<char>(which);
+    return *this;
+  }
+  RowStream& nulls(int n) {
+    for (int i = 0; i < n; ++i) null();
+    return *this;
+  }
+  const std::string& bytes() const { return bytes_; }
+
+ private:
+  RowStream& tag(int t) {
+    bytes_ += static_cast<char>(t);
+    return *this;
+  }
+  std::string bytes_;
+};
+
+std::vector<std::string> rowStreams() {
+  std::vector<std::string> seeds;
+  // Messages: one chat with two unread messages, one of them an archived body.
+  RowStream messages;
+  messages.small(1).text("+393331234567").integer(45).nulls(9);
+  messages.small(1).small(1).small(1).small(2).nulls(4);
+  messages.small(1).text("Ci sei?").null().moment(0, 12).small(0).small(0).small(0);
+  messages.small(2).null().blob(FixtureHome::keyedArchiveBody("Domani?")).moment(0, 6);
+  messages.small(0).small(0).small(0).nulls(14);
+  seeds.push_back(messages.bytes());
+
+  // WhatsApp: a chat and a group, with messages; the Messages tables empty.
+  RowStream whatsapp;
+  whatsapp.nulls(3 * 4 + 2 * 4 + 7 * 4);
+  whatsapp.small(1)
+      .small(0)
+      .text("Anna")
+      .text("393331234567@s.whatsapp.net")
+      .small(2)
+      .small(0)
+      .small(0);
+  whatsapp.small(2).small(1).text("Amici").text("1234@g.us").small(3).small(0).small(0);
+  whatsapp.nulls(7 * 2);
+  whatsapp.small(1).small(0).text("Ci sei?").moment(1, 3).small(0).small(0).null().null();
+  whatsapp.small(2)
+      .small(0)
+      .text("Mario, vieni?")
+      .moment(1, 2)
+      .small(0)
+      .small(0)
+      .small(1)
+      .text("Luca");
+  whatsapp.small(2).small(1).text("ok").moment(1, 4).small(0).small(0).null().null();
+  whatsapp.small(1).small(0).null().moment(1, 1).small(1).small(0).null().null();
+  whatsapp.small(1).text("Luca Bianchi").text("Luca");
+  seeds.push_back(whatsapp.bytes());
+
+  // Calls and mail with dates at the edges, after empty Messages and WhatsApp tables.
+  RowStream edges;
+  edges.nulls(3 * 4 + 2 * 4 + 7 * 4 + 7 * 4 + 8 * 4 + 3 * 4);
+  edges.small(1)
+      .small(1)
+      .small(1)
+      .small(1)
+      .moment(2, 3)
+      .moment(2, 3)
+      .small(7)
+      .small(0)
+      .small(0)
+      .small(1)
+      .small(0)
+      .small(0)
+      .small(0)
+      .small(0)
+      .small(1);
+  edges.small(2)
+      .small(1)
+      .small(1)
+      .small(1)
+      .extreme(5)
+      .extreme(2)
+      .small(8)
+      .small(0)
+      .small(0)
+      .small(1)
+      .small(1)
+      .small(0)
+      .small(0)
+      .small(0)
+      .small(1);
+  edges.nulls(15 * 2);
+  edges.small(1).text("luca@example.com").text("Luca").nulls(9);
+  edges.small(1).text("Domani?").nulls(6);
+  edges.small(1).text("Ti scrivo per sapere").nulls(6);
+  edges.small(1).small(1).small(2).small(1).nulls(4);
+  edges.small(1).text("imap://user%40example.com/INBOX").nulls(6);
+  edges.small(1).small(1).nulls(6);
+  edges.small(1).text("<abc@example.com>").nulls(6);
+  edges.text("+39 333 123 4567").text("Anna").moment(1, 5).small(0).small(0);
+  edges.text("+39 333 123 4567").null().extreme(0).small(0).small(0);
+  edges.text("anna@example.it").text("").extreme(2).small(1).small(0);
+  seeds.push_back(edges.bytes());
+  return seeds;
+}
+
+// An input of the text rules' target: a sender and a message, separated by a NUL.
+std::string whoAndText(const std::string& who, const std::string& text) {
+  return who + '\0' + text;
+}
+
+// An input of the urgency rules' target: the channel (0 Messaggi, 1 WhatsApp, 2 Gruppo, 3 Email,
+// 4 Chiamate), flags, the unread count, the age in seconds, then who, text, handle and the
+// important people, each ended by a NUL.
+std::string urgencyInput(int channel, int flags, int64_t unread, int64_t age,
+                         const std::vector<std::string>& parts) {
+  std::string out{static_cast<char>(channel), static_cast<char>(flags)};
+  out.append(reinterpret_cast<const char*>(&unread), sizeof unread);
+  out.append(reinterpret_cast<const char*>(&age), sizeof age);
+  for (const std::string& p : parts) {
+    out += p;
+    out += '\0';
+  }
+  return out;
+}
+
+std::map<std::string, std::vector<std::string>> seeds() {
+  const std::vector<std::string> bodies = archivedBodies();
+  return {
+      {"attributed_body_fuzz", bodies},
+      {"keyed_archive_fuzz", bodies},
+      {"typed_stream_fuzz", bodies},
+      {"vcard_fuzz",
+       {vcardBook(), "\xEF\xBB\xBF" + vcardBook(),
+        utf16("BEGIN:VCARD\r\nN:Verdi;Luca;;;\r\nTEL:111222333\r\nEND:VCARD\r\n")}},
+      {"text_rules_fuzz",
+       {whoAndText("+393331234567", "Ci sei? Fammi sapere"),
+        whoAndText("Hotline Banca", "Gentile cliente, il suo ordine"),
+        whoAndText("\xE2\x81\xA8"
+                   "Anna\xE2\x81\xA9",
+                   "Grazie mille! \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"),
+        whoAndText("INFO1234567", "\x1B]0;t\x07\xFF\xC2\x9B")}},
+      {"row_readers_fuzz", rowStreams()},
+      {"settings_fuzz",
+       {R"({"messages": true, "alerts": "trelvo", "morning": 450, "evening": 1110,
+            "importanti": ["Anna", "+39 333 123 4567"], "lasciati": ["x"]})",
+        R"({"alerts": 3, "morning": -1, "evening": 1e300, "minutesPer": "dieci"})", "[]", "{"}},
+      {"settings_json_fuzz",
+       {R"({"messaggi": true, "avvisi": "auto", "mattina": "07:30", "sera": "18:30"})", "{}"}},
+      {"reading_cache_fuzz",
+       {R"({"k": {"chiede": true, "urgente": false, "cosa": "un orario", "bozza": "Alle 10"}})",
+        R"(Ecco: {"chiede": false, "urgente": true, "cosa": "", "bozza": "Arrivo"} fine)"}},
+      {"model_answer_fuzz",
+       {R"({"chiedeRisposta": true, "urgente": false, "cosaChiede": " un orario ", "bozza": "Alle 10"})",
+        R"(Risposta: {"chiedeRisposta": false, "urgente": true, "cosaChiede": "", "bozza": ""} ok)"}},
+      {"apple_script_fuzz",
+       {"0:42: execution error: Email non trovata in Mail (-2700)\n",
+        "syntax error: Expected end of line (-2741)", "execution error:  (-1728)"}},
+      {"addresses_fuzz",
+       {"message://%3Cabc.def%40example.com%3E", "message://message://%3C%3E", "%zz", "+39 333 1"}},
+      {"shortcuts_fuzz",
+       {"Orlea \xC2\xB7 silenzio\nOrlea \xC2\xB7 fine del silenzio\n",
+        " Orlea \xC2\xB7 silenzio\t\r\nAltro\n"}},
+      {"assertions_fuzz",
+       {R"({"data": [{"storeAssertionRecords": [{"assertionDetails": {"assertionDetailsModeIdentifier": "com.apple.donotdisturb.mode.default"}}]}]})",
+        R"({"data": [{}]})"}},
+      {"local_model_fuzz",
+       {"http://127.0.0.1:11434/v1", "http://[::1]:8080/v1", "https://localhost/",
+        "http://127.0.0.1.example.com/", "http://user@127.0.0.1:1@example.com/"}},
+      {"urgency_fuzz",
+       {urgencyInput(1, 0, 1, 600, {"Anna", "Urgente, chiamami!", "+393331234567"}),
+        urgencyInput(4, 0, 3, 60, {"+393331234567", "Ti ha chiamato 3 volte", "331234567"}),
+        urgencyInput(0, 2, 4, 300, {"Luca", "Entro oggi alle 18?", "+39347", "luca", " "})}},
+  };
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUT\n", argv[0]);
+    return 2;
+  }
+  const fs::path out = argv[1];
+  for (const auto& [target, inputs] : seeds()) {
+    fs::create_directories(out / target);
+    for (size_t i = 0; i < inputs.size(); ++i) {
+      std::ofstream(out / target / ("seed-" + std::to_string(i)), std::ios::binary) << inputs[i];
+    }
+  }
+  return 0;
+}
