@@ -1,5 +1,6 @@
 #include "zirta/core/time_forms.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +10,9 @@
 namespace zirta {
 
 std::string age(double hours) {
+  // Waits beyond the span of moments are shown at its ends; not a number as no wait at all.
+  constexpr double kLongestWait = (kLatestMoment - kEarliestMoment) / 3600;
+  hours = std::isnan(hours) ? 0 : std::clamp(hours, -kLongestWait, kLongestWait);
   if (hours < 24) return std::to_string(static_cast<int64_t>(std::trunc(hours))) + " h";
   int64_t days = static_cast<int64_t>(std::trunc(hours / 24));
   if (days == 1) return "da ieri";
@@ -74,7 +78,9 @@ std::string hm(int minutes) {
 }
 
 std::optional<std::tm> localTime(double seconds) {
-  const time_t t = static_cast<time_t>(std::floor(seconds));
+  if (std::isnan(seconds)) return std::nullopt;
+  const time_t t =
+      static_cast<time_t>(std::floor(std::clamp(seconds, kEarliestMoment, kLatestMoment)));
   std::tm parts{};
   if (localtime_r(&t, &parts) == nullptr) return std::nullopt;
   return parts;

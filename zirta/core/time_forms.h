@@ -10,7 +10,8 @@
 
 namespace zirta {
 
-// Waiting time as Italian text: "{n} h", "da ieri", "da {n} giorni".
+// Waiting time as Italian text: "{n} h", "da ieri", "da {n} giorni". Hours beyond the span of
+// moments (clock.h) are clamped to it.
 std::string age(double hours);
 
 // The age of `moment` at `now` as age() writes it; empty without a moment.
@@ -25,8 +26,8 @@ std::optional<double> iso(std::string_view text);
 // A minute of the day as "HH:MM" (450 gives "07:30").
 std::string hm(int minutes);
 
-// The local calendar fields of `seconds` (since 1970, the fraction dropped); nothing when the
-// moment cannot be represented.
+// The local calendar fields of `seconds` (since 1970, the fraction dropped), clamped to the span
+// of moments (clock.h); nothing for not a number.
 std::optional<std::tm> localTime(double seconds);
 
 // The local time of `seconds` written with strftime's `format`; empty when it cannot be.

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 #include "zirta/core/text_forms.h"
 
 namespace zirta {
@@ -70,6 +73,25 @@ TEST(TimeForms, AgoTellsHoursThenDays) {
     if (c.hoursAgo) moment = now - *c.hoursAgo * 3600;
     EXPECT_EQ(ago(moment, now), c.expected);
   }
+}
+
+TEST(TimeForms, WaitsAndMomentsBeyondAnyClockAreShownAtTheEndsOfTheSpan) {
+  const double infinity = std::numeric_limits<double>::infinity();
+  const struct {
+    double hours;
+    const char* expected;
+  } waits[] = {
+      {infinity, "da 3652058 giorni"}, {1e300, "da 3652058 giorni"}, {-infinity, "-87649415 h"},
+      {-9.3e18, "-87649415 h"},        {std::nan(""), "0 h"},
+  };
+  for (const auto& c : waits) {
+    SCOPED_TRACE(c.hours);
+    EXPECT_EQ(age(c.hours), c.expected);
+  }
+  EXPECT_EQ(ago(-infinity, 1769846700), "da 3652058 giorni");
+  EXPECT_TRUE(localTime(1e300).has_value());
+  EXPECT_TRUE(localTime(-infinity).has_value());
+  EXPECT_FALSE(localTime(std::nan("")).has_value());
 }
 
 TEST(TimeForms, WritesMinutesOfTheDayAsHoursAndMinutes) {

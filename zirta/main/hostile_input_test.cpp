@@ -90,6 +90,15 @@ TEST(HostileInput, DatesBeyondAnyClockSkipTheirRows) {
   EXPECT_EQ(report["elenco"][0]["testo"], "Ehi");
   EXPECT_EQ(report["elenco"][0]["data"], isoUTC(now - 3 * kHour));
   EXPECT_EQ(report["problemi"], json::array());
+
+  // The freshness report reads the latest dates as they are: damage reads as no date.
+  auto sources = zirta(home, {"--fonti"});
+  ASSERT_EQ(sources.status, 0);
+  for (const char* line : {"WhatsApp: ultimo messaggio mai, ", "Chiamate: ultima mai, ",
+                           "Mail (anche Gmail): ultima email ricevuta mai, "}) {
+    EXPECT_NE(sources.out.find(line), std::string::npos)
+        << line << "\n" << sources.out;
+  }
 }
 
 TEST(HostileInput, ControlCharactersInNamesAndTextsPrintAsSpaces) {

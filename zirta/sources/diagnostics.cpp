@@ -167,7 +167,8 @@ std::string replaceAll(std::string text, std::string_view from, std::string_view
 }  // namespace
 
 std::string sourceAge(std::optional<double> date, double now) {
-  if (!date) return std::string(texts::kAgeNever);
+  // A date beyond any clock is damage, shown as no date at all.
+  if (!date || !representableMoment(*date)) return std::string(texts::kAgeNever);
   int64_t minutes = static_cast<int64_t>(std::trunc((now - *date) / 60));
   if (minutes <= 59) return fill(texts::kAgeMinutes, {std::to_string(minutes)});
   if (minutes > 1439) return fill(texts::kAgeDays, {std::to_string(minutes / 1440)});
