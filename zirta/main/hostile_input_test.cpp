@@ -22,7 +22,7 @@ using testing::Store;
 constexpr double kHour = 3600;
 
 testing::RunResult zirta(const FixtureHome& home, const std::vector<std::string>& args) {
-  return testing::runProgram(ZIRTA_EXE, args, home.path());
+  return testing::runProgram(testing::zirtaExe(), args, home.path());
 }
 
 // Reads only the sources named, so that the other missing databases add no problem lines.
