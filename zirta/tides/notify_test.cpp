@@ -225,12 +225,16 @@ TEST(AlertDelivery, TrelvoSocketPathMustFitASocketAddress) {
   }
 }
 
-TEST(AlertDelivery, TrelvoGetsNothingItCannotRead) {
+TEST(AlertDelivery, TrelvoGetsInvalidBytesAsReplacementCharacters) {
   testing::TempHome home;
   EXPECT_FALSE(sendToTrelvo("t", "m", home.path()));  // nobody listens
   testing::UnixListener listener(trelvoSocketPath(home.path()));
-  EXPECT_FALSE(sendToTrelvo("titolo \xff", "m", home.path()));
-  EXPECT_EQ(listener.waitFor(1, 5), std::vector<std::string>{""});
+  EXPECT_TRUE(sendToTrelvo("titolo \xff", "m\xc3", home.path()));
+  auto received = listener.waitFor(1, 5);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_NE(received[0].find("\"arguments\":{\"message\":\"m\uFFFD\",\"title\":\"titolo \uFFFD\"}"),
+            std::string::npos)
+      << received[0];
 }
 
 TEST(AlertDelivery, ATrelvoThatNeverAcceptsOrReadsGetsNothingAndHoldsNobody) {
