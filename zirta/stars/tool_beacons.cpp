@@ -16,8 +16,6 @@ using nlohmann::json;
 
 constexpr double kGhTimeout = 25;
 constexpr double kVercelTimeout = 30;
-// 10000-01-01 in seconds since 1970.
-constexpr double kLatestMoment = 253402300800.0;
 
 std::optional<std::string> text(const json& object, const char* key) {
   if (!object.is_object()) return std::nullopt;
@@ -163,7 +161,7 @@ Beacon vercelBeaconFrom(const std::optional<std::string>& output, double now) {
       if (auto it = deployment->find("createdAt"); it != deployment->end() && it->is_number()) {
         // Beyond year 9999 a number is no moment (and would not fit the age's count of days).
         double seconds = it->get<double>() / 1000;
-        if (std::abs(seconds) < kLatestMoment) moment = seconds;
+        if (representableMoment(seconds)) moment = seconds;
       }
       if (std::optional<std::string> url = text(*deployment, "url")) {
         // The vendor gives the host without a scheme.
