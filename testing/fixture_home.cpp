@@ -513,26 +513,6 @@ bool FixtureHome::touch(const std::filesystem::path& file, double seconds) {
   return utimensat(AT_FDCWD, file.c_str(), times, 0) == 0;
 }
 
-std::string FixtureHome::typedStreamBody(const std::string& text) {
-  auto bytes = [](const auto& literal) { return std::string(literal, sizeof literal - 1); };
-  // The header, the root object of class NSAttributedString (a subclass of NSObject), and its
-  // first value: an object of class NSString (superclass: the NSObject class, object 2) whose
-  // counted bytes hold the text.
-  std::string out = bytes("\x04\x0Bstreamtyped\x81\xE8\x03\x84\x01@");
-  out += bytes("\x84\x84\x84\x12NSAttributedString\x00\x84\x84\x08NSObject\x00\x85");
-  out += bytes("\x92\x84\x84\x84\x08NSString\x01\x94\x84\x01+");
-  if (text.size() < 0x80) {
-    out += static_cast<char>(text.size());
-  } else {  // 0x81 announces a little-endian 16-bit count
-    out += '\x81';
-    out += static_cast<char>(text.size() & 0xFF);
-    out += static_cast<char>((text.size() >> 8) & 0x7F);
-  }
-  out += text;
-  out += bytes("\x86\x86");
-  return out;
-}
-
 std::string FixtureHome::keyedArchiveBody(const std::string& text) {
   auto classInfo = [](std::initializer_list<const char*> classes) {
     plist_t info = plist_new_dict();

@@ -159,8 +159,8 @@ class FixtureHome {
   // `text` with one empty attribute run: a Messages attributedBody.
   static std::string keyedArchiveBody(const std::string& text);
   // The same attributed string in the older typed-stream form (NSArchiver, little-endian): the
-  // NSString holds `text` (at most 32767 bytes) in UTF-8, followed by one attribute run over the
-  // whole text with an empty attribute dictionary.
+  // NSString holds `text` in UTF-8, followed by one attribute run over the whole text with an
+  // empty attribute dictionary.
   static std::string typedStreamBody(const std::string& text);
 
  private:
