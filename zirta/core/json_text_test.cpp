@@ -11,6 +11,13 @@ std::string nested(size_t depth, char open, char close) {
   return std::string(depth, open) + std::string(depth, close);
 }
 
+// `depth` objects, each the value of the one around it: {"a":{"a":...1...}}.
+std::string nestedObjects(size_t depth) {
+  std::string text;
+  for (size_t i = 0; i < depth; ++i) text += "{\"a\":";
+  return text + "1" + std::string(depth, '}');
+}
+
 TEST(JsonText, ParsesNestingUpToTheLimitAndRefusesDeeperDocuments) {
   const struct {
     const char* what;
@@ -22,6 +29,10 @@ TEST(JsonText, ParsesNestingUpToTheLimitAndRefusesDeeperDocuments) {
       {"arrays deep enough to overflow a copy", nested(200000, '[', ']'), false},
       {"objects deeper than the limit inside an object",
        "{\"a\": " + nested(platform::kMaxJSONDepth, '[', ']') + "}", false},
+      {"objects at the limit", nestedObjects(platform::kMaxJSONDepth), true},
+      {"objects one level deeper", nestedObjects(platform::kMaxJSONDepth + 1), false},
+      {"brackets inside strings do not nest",
+       "{\"a\":\"" + std::string(1000, '[') + "\\\"" + std::string(1000, '{') + "\"}", true},
       {"not JSON", "{", false},
   };
   for (const auto& c : cases) {

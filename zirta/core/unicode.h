@@ -13,6 +13,9 @@ namespace zirta {
 // U+FFFD.
 std::string lowerCase(std::string_view text);
 
+// Whether `text` is well-formed UTF-8.
+bool isValidUTF8(std::string_view text);
+
 // A character with the Unicode Alphabetic property.
 bool isLetter(char32_t c);
 // A character with a Unicode numeric value: digits of any script, fractions, numeral signs.

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -88,6 +89,26 @@ FileContents readRegularFile(const std::filesystem::path& path, size_t limit) {
   ::close(fd);
   if (result.status == FileStatus::kOkay) result.bytes = std::move(bytes);
   return result;
+}
+
+RegularFile::RegularFile(const std::filesystem::path& path) {
+  FileStatus status;
+  off_t size = 0;
+  fd_ = openRegular(path, status, &size);
+  if (fd_ >= 0) size_ = static_cast<uint64_t>(size);
+}
+
+RegularFile::~RegularFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ssize_t RegularFile::read(char* buffer, size_t count) {
+  if (fd_ < 0) return -1;
+  for (;;) {
+    ssize_t n = ::read(fd_, buffer, count);
+    if (n < 0 && errno == EINTR) continue;
+    return n;
+  }
 }
 
 std::optional<std::string> readFile(const std::filesystem::path& path, size_t limit) {

@@ -2,7 +2,10 @@
 // modification times. Thread-safe; errors come back as values, never as exceptions.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -40,6 +43,28 @@ std::optional<std::string> readFile(const std::filesystem::path& path,
 // Whether `path` opens as a regular file (checked as readRegularFile does, reading nothing):
 // kOkay, kNotFound or kFailed.
 FileStatus regularFileStatus(const std::filesystem::path& path);
+
+// A regular file opened for reading piece by piece, closed with the object: opened and checked
+// as readRegularFile does (a symbolic link to a regular file is followed). The size is
+// the descriptor's, so a file swapped after a check is never the one measured.
+class RegularFile {
+ public:
+  explicit RegularFile(const std::filesystem::path& path);
+  ~RegularFile();
+  RegularFile(const RegularFile&) = delete;
+  RegularFile& operator=(const RegularFile&) = delete;
+
+  // False when the file is missing, unreadable or not a regular file.
+  bool isOpen() const { return fd_ >= 0; }
+  // The size in bytes when it was opened.
+  uint64_t size() const { return size_; }
+  // Reads up to `count` bytes into `buffer`: the number read, 0 at the end, -1 on an error.
+  ssize_t read(char* buffer, size_t count);
+
+ private:
+  int fd_ = -1;
+  uint64_t size_ = 0;
+};
 
 // Writes `content` to a temporary file beside `path`, flushes it and renames it over `path`, so
 // a reader sees either the old or the new file, with the permissions `mode`. Creates missing
