@@ -91,7 +91,7 @@ constexpr GitHost kGitHosts[] = {
 // Holds the head of one .env line at a time; a name longer than this gives nothing.
 constexpr size_t kEnvLineBuffer = 4096;
 
-constexpr std::string_view kCacheFile = "Library/Application Support/Orlea/costellazioni.json";
+constexpr std::string_view kCacheFile = "costellazioni.json";
 constexpr std::string_view kHiddenKey = "costellazioniNascoste";
 // Our own cache is small; a larger file is not one of ours.
 constexpr size_t kCacheLimit = 16 * 1024 * 1024;
@@ -327,14 +327,15 @@ std::vector<Constellation> constellations() { return constellations(platform::ho
 nlohmann::json constellationsJSON(const std::filesystem::path& home, bool force, double now) {
   std::optional<json> list;
   if (!force) {
-    if (auto text = platform::readFile(home / kCacheFile, kCacheLimit - 1)) {
+    if (auto text = platform::readFile(platform::orleaFolder(home) / kCacheFile, kCacheLimit - 1)) {
       list = constellationsFromCache(*text, now);
     }
   }
   if (!list) {
     list = json::array();
     for (const Constellation& c : constellations(home)) list->push_back(constellationObject(c));
-    platform::writeFileAtomically(home / kCacheFile, compactJSON({{"t", now}, {"c", *list}}));
+    platform::writeFileAtomically(platform::orleaFolder(home) / kCacheFile,
+                                  compactJSON({{"t", now}, {"c", *list}}));
   }
   const std::set<std::string> hidden = hiddenNames(home);
   for (json& entry : *list) {
