@@ -14,6 +14,7 @@
 #include "zirta/core/unicode.h"
 #include "zirta/main/read_command.h"
 #include "zirta/platform/home.h"
+#include "zirta/projects/star_context.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/stars/stars_command.h"
@@ -63,8 +64,10 @@ int runMainPath(const std::vector<std::string>& args) {
       std::cout.flush();
       relaunchOpenScene(platform::home());
     }
-    auto due = runBackgroundCycle(
-        settings, [](const Settings& current) { alertBrokenStars(stars(current), current); });
+    auto due = runBackgroundCycle(settings, [](const Settings& current) {
+      StarContext context = userStarContext();
+      alertBrokenStars(stars(current, context), current, context);
+    });
     if (!due) return 0;
     tide = *due;
   }
@@ -97,7 +100,9 @@ int weekReport(const std::vector<std::string>&) { return weekCommand(std::cout);
 int readingReport(const std::vector<std::string>&) { return readCommand(std::cout); }
 
 // The watched services are not read yet: the option is recognised and prints nothing.
-int starsReport(const std::vector<std::string>&) { return starsCommand(std::cout); }
+int starsReport(const std::vector<std::string>&) {
+  return starsCommand(std::cout, userStarContext());
+}
 
 // One option of the command line and what it runs, given the whole argument list.
 struct Command {

@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <map>
+#include <sstream>
 
 #include "testing/bindfs_mount.h"
+#include "testing/loopback_server.h"
 #include "testing/temp_home.h"
 #include "zirta/platform/files.h"
 
@@ -344,6 +347,29 @@ TEST_F(ConstellationsJSON, MarksHiddenConstellationsAndLeavesTheirServicesOutOfT
   EXPECT_TRUE(list[1]["nascosta"].get<bool>());
   EXPECT_EQ(cache().find("nascosta"), std::string::npos);
   EXPECT_EQ(projectServices(home.path(), kNow), (std::set<std::string>{"docker", "vercel"}));
+}
+
+// The executable's star report draws on the same list: a visible project's services become
+// stars, a hidden one's do not. Every feed points at a closed port, so nothing leaves the machine.
+TEST_F(ConstellationsJSON, TheStarReportShowsTheServicesOfVisibleProjectsOnly) {
+  json refused = json::object();
+  for (const char* id : {"claude", "vercel", "sentry", "resend", "docker"}) {
+    refused[id] = testing::refusingBase();
+  }
+  home.write("Library/Preferences/local.orlea.zirta.json",
+             json{{"costellazioniNascoste", {"beta"}}, {"stelleFonti", refused}}.dump());
+  auto run = testing::runProgram(testing::zirtaExe(), {"--stelle"}, home.path(),
+                                 {{"PATH", "/usr/bin:/bin"}});
+  EXPECT_EQ(run.status, 0);
+  std::vector<std::string> shown;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with(" ")) shown.push_back(line.substr(0, line.find(':')));
+  }
+  EXPECT_NE(std::find(shown.begin(), shown.end(), "Vercel"), shown.end()) << run.out;
+  for (const char* hidden : {"Sentry", "Resend"}) {
+    EXPECT_EQ(std::find(shown.begin(), shown.end(), hidden), shown.end()) << run.out;
+  }
 }
 
 }  // namespace

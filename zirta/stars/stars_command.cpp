@@ -2,7 +2,6 @@
 
 #include "zirta/core/settings.h"
 #include "zirta/core/unicode.h"
-#include "zirta/stars/stars_cycle.h"
 
 namespace zirta {
 
@@ -49,8 +48,8 @@ void printStars(std::ostream& out, const std::vector<Beacon>& beacons) {
   }
 }
 
-int starsCommand(std::ostream& out) {
-  printStars(out, stars(Settings::current()));
+int starsCommand(std::ostream& out, const StarContext& context) {
+  printStars(out, stars(Settings::current(), context));
   out.flush();
   return 0;
 }

@@ -6,11 +6,12 @@
 #include <vector>
 
 #include "zirta/stars/beacon.h"
+#include "zirta/stars/stars_cycle.h"
 
 namespace zirta {
 
-// The report for the user's own home with their stored settings. Always exit status 0.
-int starsCommand(std::ostream& out);
+// The report for the home of `context` with the user's stored settings. Always exit status 0.
+int starsCommand(std::ostream& out, const StarContext& context = {});
 
 // One line "{name}: {light} — {summary}" per beacon, and under it one line per row: three
 // spaces and its "titolo", "stato" and "quando" joined by " · ". Control characters, which
