@@ -4,21 +4,26 @@
 //                                     prints its public key in Base64 and its team
 //   zirta-sign bundle APP --key FILE  signs the application bundle APP
 //   zirta-sign team APP               prints the signing team of APP; status 1 when it has none
-#include <sodium.h>
-
+//   zirta-sign release IMAGE --key FILE --version V --url URL [--notes TEXT]
+//                                     prints the manifest of the release image IMAGE, signed
+//                                     with the release key FILE (never the team's key); the key's
+//                                     public half goes to standard error
 #include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "zirta/platform/files.h"
 #include "zirta/update/code_signature.h"
+#include "zirta/update/release_manifest.h"
 
 namespace {
 
 int usage() {
   std::cerr << "uso: zirta-sign keygen FILE\n"
                "     zirta-sign bundle APP --key FILE\n"
-               "     zirta-sign team APP\n";
+               "     zirta-sign team APP\n"
+               "     zirta-sign release IMAGE --key FILE --version V --url URL [--notes TEXT]\n";
   return 2;
 }
 
@@ -31,13 +36,6 @@ std::string optionValue(const std::vector<std::string>& args, size_t from,
   return {};
 }
 
-std::string base64(const unsigned char* bytes, size_t length) {
-  std::string out(sodium_base64_ENCODED_LEN(length, sodium_base64_VARIANT_ORIGINAL), '\0');
-  sodium_bin2base64(out.data(), out.size(), bytes, length, sodium_base64_VARIANT_ORIGINAL);
-  out.resize(out.size() - 1);
-  return out;
-}
-
 int keygen(const std::string& file) {
   auto key = zirta::newSigningKey();
   if (!key || !zirta::writeSigningKey(file, *key)) {
@@ -45,7 +43,7 @@ int keygen(const std::string& file) {
     return 1;
   }
   const auto publicKey = key->publicKey();
-  std::cout << "chiave pubblica: " << base64(publicKey.data(), publicKey.size()) << "\n"
+  std::cout << "chiave pubblica: " << zirta::publicKeyText(publicKey) << "\n"
             << "team: " << zirta::teamOf(publicKey) << "\n";
   return 0;
 }
@@ -78,6 +76,24 @@ int team(const std::string& app) {
   return 0;
 }
 
+int release(const std::vector<std::string>& args) {
+  auto key = keyFrom(optionValue(args, 3, "--key"));
+  if (!key) return 1;
+  const std::string version = optionValue(args, 3, "--version");
+  const std::string url = optionValue(args, 3, "--url");
+  if (version.empty() || url.empty()) return usage();
+  auto image = zirta::platform::readFile(args[2], zirta::kMaxReleaseImageBytes);
+  if (!image) {
+    std::cerr << "zirta-sign: " << args[2] << ": immagine non leggibile\n";
+    return 1;
+  }
+  const zirta::Release described{version, url, zirta::sha256Hex(*image),
+                                 optionValue(args, 3, "--notes")};
+  std::cout << zirta::releaseManifest(described, *key);
+  std::cerr << "chiave pubblica: " << zirta::publicKeyText(key->publicKey()) << "\n";
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,5 +103,6 @@ int main(int argc, char** argv) {
   if (command == "keygen" && args.size() == 3) return keygen(args[2]);
   if (command == "bundle") return signBundle(args[2], optionValue(args, 3, "--key"));
   if (command == "team" && args.size() == 3) return team(args[2]);
+  if (command == "release") return release(args);
   return usage();
 }

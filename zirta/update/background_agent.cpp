@@ -14,6 +14,7 @@
 
 #include "zirta/platform/files.h"
 #include "zirta/update/local_update.h"
+#include "zirta/update/remote_updater.h"
 #include "zirta/update/texts.h"
 
 namespace zirta {
@@ -186,16 +187,25 @@ void ensureBackgroundAgent(const RunningCopy& copy, const fs::path& home,
   runTool(systemctl, {"--user", "enable", "--now", std::string(kAgentTimer)}, kSystemctlLimit);
 }
 
-nlohmann::json updateJSON(const RunningCopy& copy) {
+nlohmann::json updateJSON(const RunningCopy& copy, const RemoteUpdater& updater) {
   nlohmann::json state = {{"canale", copy.channel},
                           {"versione", shortVersion(copy.bundle)},
                           {"build", buildNumber(copy.bundle)}};
   if (copy.channel == kLocalChannel) {
     state["stato"] = texts::kLocalChannelState;
-  } else {
-    state["stato"] = texts::kReleaseChannelIdle;
+    return state;
+  }
+  const std::string status = updater.status();
+  state["stato"] = status.empty() ? std::string(texts::kReleaseChannelIdle) : status;
+  if (auto release = updater.available()) {
+    state["disponibile"] = release->version;
+    state["note"] = release->notes;
   }
   return state;
+}
+
+nlohmann::json updateJSON(const RunningCopy& copy) {
+  return updateJSON(copy, RemoteUpdater::shared());
 }
 
 }  // namespace zirta

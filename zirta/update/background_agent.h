@@ -46,8 +46,14 @@ std::optional<std::vector<std::string>> execStartArguments(std::string_view unit
 void ensureBackgroundAgent(const RunningCopy& copy, const std::filesystem::path& home,
                            const std::string& systemctl = kSystemctl);
 
+class RemoteUpdater;
+
 // The update state for the scene: "canale", "versione" and "build" of the running bundle as its
-// Info.plist says now (so a copy swapped in shows before the restart), and "stato".
+// Info.plist says now (so a copy swapped in shows before the restart), and "stato": a fixed text
+// in the local channel; otherwise `updater`'s status (a fixed text while it has none) and, when
+// its last check found a release, "disponibile" and "note".
+nlohmann::json updateJSON(const RunningCopy& copy, const RemoteUpdater& updater);
+// The same with the program's own updater, RemoteUpdater::shared().
 nlohmann::json updateJSON(const RunningCopy& copy);
 
 }  // namespace zirta

@@ -1,6 +1,6 @@
 // Every text of updates and installation that the user sees, in one place: the lines the
-// background agent prints about a local build, the errors of an installation and the update
-// state shown by the scene. Each "{name}" in a pattern is a place for one value, filled in order.
+// background agent prints about a local build, the outcomes of remote checks and installations,
+// the announcement of a release and the update state shown by the scene. Each "{name}" in a pattern is a place for one value, filled in order.
 // Constants; thread-safe.
 #pragma once
 
@@ -19,6 +19,23 @@ inline constexpr std::string_view kLocalUpdateFailed = "Aggiornamento locale non
 inline constexpr std::string_view kCopyFailed = "copia non riuscita";
 inline constexpr std::string_view kStagedCopyUnsigned = "la copia non ha la firma attesa";
 inline constexpr std::string_view kSwapFailed = "sostituzione non riuscita";
+
+// Remote releases: the outcome of a check or an installation, shown by the scene as its state.
+inline constexpr std::string_view kNoRelease = "nessuna versione pubblicata";
+inline constexpr std::string_view kAvailable = "disponibile Orlea {version}";
+inline constexpr std::string_view kUpToDate = "hai l'ultima versione ({current})";
+inline constexpr std::string_view kDownloading = "scarico Orlea {version}…";
+inline constexpr std::string_view kInstalled = "installata Orlea {version}";
+inline constexpr std::string_view kDownloadFailed = "download non riuscito";
+inline constexpr std::string_view kDigestMismatch = "il file scaricato non corrisponde";
+inline constexpr std::string_view kImageUnopenable = "DMG non apribile";
+inline constexpr std::string_view kUnexpectedVersion = "versione inattesa nel DMG";
+inline constexpr std::string_view kWorkingFolderFailed = "cartella di lavoro non creata: ";
+inline constexpr std::string_view kImageNotWritten = "DMG non salvato";
+
+// The announcement of a newer release; the body when the release has no notes.
+inline constexpr std::string_view kReadyTitle = "Orlea {version} è pronta";
+inline constexpr std::string_view kReadyBody = "Aprila e premi Aggiorna nelle impostazioni.";
 
 // The update state ("stato") shown by the scene.
 inline constexpr std::string_view kLocalChannelState =

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "zirta/platform/download.h"
 #include "zirta/platform/http.h"
 #include "zirta/platform/local_model.h"
 #include "zirta/platform/notifications.h"
@@ -42,5 +43,8 @@ void initCurl();
 // Outside servers over HTTP (libcurl).
 HttpResponse httpRequest(const HttpRequest& request);
 std::vector<HttpResponse> httpRequests(const std::vector<HttpRequest>& requests);
+
+// Downloads of updates over HTTPS (libcurl).
+std::optional<std::string> download(const DownloadRequest& request);
 
 }  // namespace zirta::platform::desktop

@@ -18,6 +18,7 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .chatCompletion = d::chatCompletion,
       .httpRequest = d::httpRequest,
       .httpRequests = d::httpRequests,
+      .download = d::download,
   };
   return &table;
 }

@@ -46,7 +46,7 @@ class RemoteUpdater {
   struct Limits {
     double manifestTimeout = 15;
     double imageTimeout = 120;
-    size_t maxImageBytes = size_t{512} << 20;
+    size_t maxImageBytes = kMaxReleaseImageBytes;
   } limits;
 
   // The newer release found by the last check; empty at start.

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdint>
 #include <system_error>
+#include <vector>
 
 #include "zirta/core/settings.h"
 #include "zirta/core/text_pattern.h"
@@ -171,9 +173,12 @@ bool RemoteUpdater::install() {
 
   std::error_code error;
   const fs::path working = fs::temp_directory_path(error) / ("OrleaDMG-" + newUUID());
-  if (error || !fs::create_directory(working, error)) return err(error.message());
+  if (error || !fs::create_directory(working, error)) {
+    return err(std::string(texts::kWorkingFolderFailed) + working.string() +
+               (error ? ": " + error.message() : ""));
+  }
   fs::permissions(working, fs::perms::owner_all, error);
-  // Detaching removes the unpacked copy and the image with it.
+  // Detaching removes the unpacked copy, and the image with it: nothing reads it again.
   auto detach = [&] {
     std::error_code ignored;
     fs::remove_all(working, ignored);
@@ -182,7 +187,8 @@ bool RemoteUpdater::install() {
   const fs::path image = working / "Orlea.dmg";
   if (!fs::create_directory(mount, error)) {
     detach();
-    return err(error.message());
+    return err(std::string(texts::kWorkingFolderFailed) + mount.string() +
+               (error ? ": " + error.message() : ""));
   }
   if (!platform::writeFileAtomically(image, *bytes, 0600)) {
     detach();

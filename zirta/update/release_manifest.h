@@ -5,6 +5,8 @@
 // functions; thread-safe.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,7 +15,9 @@
 
 namespace zirta {
 
-inline constexpr size_t kMaxReleaseManifestBytes = 64 << 10;
+// The largest manifest and the largest image an updater downloads.
+inline constexpr size_t kMaxReleaseManifestBytes = size_t{64} << 10;
+inline constexpr size_t kMaxReleaseImageBytes = size_t{512} << 20;
 
 struct Release {
   std::string version;
