@@ -7,6 +7,7 @@
 
 #include "zirta/platform/files.h"
 #include "zirta/platform/process.h"
+#include "zirta/update/release_manifest.h"
 
 namespace zirta::testing {
 
@@ -72,12 +73,13 @@ std::string gzipped(const std::string& bytes) {
 
 std::string packFolder(const std::filesystem::path& folder) {
   const std::filesystem::path image = folder.parent_path() / (folder.filename().string() + ".tgz");
-  platform::ProcessResult packed = platform::runProcess(
-      "/usr/bin/tar", {"--format=ustar", "-czf", image.string(), "-C",
-                       folder.parent_path().string(), folder.filename().string()},
-      120);
+  platform::ProcessResult packed =
+      platform::runProcess("/usr/bin/tar",
+                           {"--format=ustar", "-czf", image.string(), "-C",
+                            folder.parent_path().string(), folder.filename().string()},
+                           120);
   if (packed.status != 0) return {};
-  std::string bytes = platform::readFile(image).value_or("");
+  std::string bytes = platform::readFile(image, kMaxReleaseImageBytes).value_or("");
   std::filesystem::remove(image);
   return bytes;
 }

@@ -8,14 +8,17 @@
 
 namespace zirta::testing {
 
+// The magic and version of a POSIX ustar header.
+inline const std::string kUstarMagic("ustar\00000", 8);
+
 struct TarEntry {
   std::string name;
-  char type = '0';            // '0' file, '5' folder, '1' hard link, '2' symbolic link, ...
-  std::string data;           // a file's content
-  std::string link;           // a link's target
-  std::string magic = std::string("ustar\0" "00", 8);  // GNU tar's own is "ustar  \0"
-  std::string prefix;         // the ustar name prefix
-  long long size = -1;        // the size written in the header; -1: data.size()
+  char type = '0';                  // '0' file, '5' folder, '1' hard link, '2' symbolic link, ...
+  std::string data;                 // a file's content
+  std::string link;                 // a link's target
+  std::string magic = kUstarMagic;  // GNU tar's own is "ustar  \0"
+  std::string prefix;               // the ustar name prefix
+  long long size = -1;              // the size written in the header; -1: data.size()
 };
 
 // One 512-byte ustar header for `entry`, with a valid checksum.

@@ -13,8 +13,8 @@
 #include <cstring>
 #include <set>
 
+#include "zirta/platform/process.h"
 #include "zirta/update/bundle.h"
-#include "zirta/update/local_update.h"
 
 namespace zirta {
 
@@ -208,11 +208,17 @@ std::optional<std::vector<ArchiveEntry>> releaseArchiveEntries(std::string_view 
 bool attachReleaseImage(std::string_view bytes, const std::filesystem::path& image,
                         const std::filesystem::path& mount) {
   if (!releaseArchiveEntries(bytes)) return false;
-  // Never -P: names stay inside the mount folder; owners and modes are the user's.
-  return runTool(kTar,
-                 {"-xzf", image.string(), "-C", mount.string(), "--no-same-owner",
-                  "--no-same-permissions"},
-                 kTarLimit);
+  // Never -P: names stay inside the mount folder; owners and modes are the user's. GNU tar also
+  // takes options from TAR_OPTIONS, which must not bring them back.
+  platform::ProcessOptions options;
+  options.environment = {{"TAR_OPTIONS", ""}};
+  options.captureStandardError = false;
+  options.awaitOutputAfterTimeout = false;
+  const platform::ProcessResult unpacked = platform::runProcess(
+      kTar,
+      {"-xzf", image.string(), "-C", mount.string(), "--no-same-owner", "--no-same-permissions"},
+      kTarLimit, options);
+  return unpacked.started && !unpacked.timedOut && unpacked.status == 0;
 }
 
 }  // namespace zirta

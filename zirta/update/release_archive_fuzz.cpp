@@ -22,7 +22,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (;;) {
       const size_t slash = path.find('/', start);
       const std::string_view part = std::string_view(path).substr(start, slash - start);
-      if (part.empty() || part == "." || part == ".." || part.find('\0') != std::string_view::npos) {
+      if (part.empty() || part == "." || part == ".." ||
+          part.find('\0') != std::string_view::npos) {
         std::abort();
       }
       if (slash == std::string::npos) break;

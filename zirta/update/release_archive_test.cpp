@@ -35,9 +35,9 @@ TEST(ReleaseArchive, AdmitsABundlePackedByTar) {
     if (!e.folder) files.push_back(e.path);
   }
   std::sort(files.begin(), files.end());
-  EXPECT_EQ(files, (std::vector<std::string>{kApp + "/Contents/Info.plist",
-                                             kApp + "/Contents/MacOS/zirta",
-                                             kApp + "/Contents/Resources/Web/index.html"}));
+  EXPECT_EQ(files,
+            (std::vector<std::string>{kApp + "/Contents/Info.plist", kApp + "/Contents/MacOS/zirta",
+                                      kApp + "/Contents/Resources/Web/index.html"}));
   EXPECT_TRUE(releaseArchiveEntries(testing::gzipped(testing::tarArchive(plainBundle()))));
 }
 
@@ -62,7 +62,8 @@ TEST(ReleaseArchive, RefusesAnythingButPlainFilesAndFoldersOfTheBundle) {
       {"a cut archive", testing::gzipped(good.substr(0, good.size() - 1024 - 512))},
       {"a bad header checksum", testing::gzipped(badChecksum)},
       {"a symbolic link", with({kApp + "/Contents/MacOS/link", '2', "", "/etc/passwd"})},
-      {"a hard link", with({kApp + "/Contents/MacOS/hard", '1', "", kApp + "/Contents/Info.plist"})},
+      {"a hard link",
+       with({kApp + "/Contents/MacOS/hard", '1', "", kApp + "/Contents/Info.plist"})},
       {"a device", with({kApp + "/Contents/dev", '3'})},
       {"a pipe", with({kApp + "/Contents/fifo", '6'})},
       {"a pax header", with({kApp + "/PaxHeaders/x", 'x', "30 path=/etc/cron.d/orlea\n"})},
@@ -74,12 +75,15 @@ TEST(ReleaseArchive, RefusesAnythingButPlainFilesAndFoldersOfTheBundle) {
       {"an absolute name", with({"/" + kApp + "/x", '0', "x"})},
       {"a name outside the bundle", with({"Altro.app/x", '0', "x"})},
       {"a name beginning like the bundle", with({kApp + "x/y", '0', "x"})},
-      {"a prefix leading out", with({"../x", '0', "x", "", std::string("ustar\0" "00", 8), kApp})},
+      {"a prefix leading out", with({"../x", '0', "x", "", testing::kUstarMagic, kApp})},
       {"a repeated file", with({kApp + "/Contents/Info.plist", '0', "again"})},
       {"a file over a folder", with({kApp + "/Contents", '0', "x"})},
-      {"a folder with a size", with({kApp + "/Contents/Resources/", '5', "", "", std::string("ustar\0" "00", 8), "", 512})},
-      {"a size beyond the stream", with({kApp + "/big", '0', "x", "", std::string("ustar\0" "00", 8), "", 4096})},
-      {"over 1 GiB", with({kApp + "/huge", '0', "", "", std::string("ustar\0" "00", 8), "", (1ll << 30) + 1})},
+      {"a folder with a size",
+       with({kApp + "/Contents/Resources/", '5', "", "", testing::kUstarMagic, "", 512})},
+      {"a size beyond the stream",
+       with({kApp + "/big", '0', "x", "", testing::kUstarMagic, "", 4096})},
+      {"over 1 GiB",
+       with({kApp + "/huge", '0', "", "", testing::kUstarMagic, "", (1ll << 30) + 1})},
       {"data after the end", testing::gzipped(junkAfterEnd)},
       {"a lone zero block", testing::gzipped(loneZeroBlock)},
       {"a second gzip member", gzippedGood + testing::gzipped(std::string(1024, '\0'))},
@@ -106,9 +110,12 @@ TEST(ReleaseArchive, AttachingRefusesWhatTarAloneWouldUnpack) {
   EXPECT_FALSE(attachReleaseImage(image, file, mount));
   EXPECT_TRUE(fs::is_empty(mount));
 
+  // Options from the environment cannot change what tar does with the image.
   const std::string plain = testing::gzipped(testing::tarArchive(plainBundle()));
   platform::writeFileAtomically(file, plain);
+  setenv("TAR_OPTIONS", "--to-stdout", 1);
   EXPECT_TRUE(attachReleaseImage(plain, file, mount));
+  unsetenv("TAR_OPTIONS");
   EXPECT_EQ(platform::readFile(mount / kApp / "Contents/Info.plist"), "<plist/>");
 }
 

@@ -5,6 +5,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "testing/temp_home.h"
+#include "zirta/platform/files.h"
+
 namespace zirta {
 namespace {
 
@@ -96,9 +99,42 @@ TEST_F(ReleaseManifest, RefusesEveryDefect) {
   // The right manifest with a wrong, short, padded or missing key.
   const std::string good = signedFor(release());
   const std::string otherKey = publicKeyText(newSigningKey()->publicKey());
-  for (const std::string& key : {otherKey, publicKey_.substr(0, 43), publicKey_ + "=", std::string()}) {
+  for (const std::string& key :
+       {otherKey, publicKey_.substr(0, 43), publicKey_ + "=", std::string()}) {
     SCOPED_TRACE(key);
     EXPECT_EQ(readReleaseManifest(good, kPrefix, key), std::nullopt);
+  }
+}
+
+TEST(ReleaseTool, SignsTheManifestOfAnImageWithTheReleaseKey) {
+  testing::TempHome home;
+  const std::string tool =
+      (std::filesystem::path(testing::zirtaExe()).parent_path() / "zirta-sign").string();
+  const std::string key = (home.path() / "release.key").string();
+  const testing::RunResult made = testing::runProgram(tool, {"keygen", key}, home.path());
+  ASSERT_EQ(made.status, 0);
+  const std::string publicKey = made.out.substr(made.out.find(": ") + 2, 44);
+  const std::filesystem::path image = home.path() / "Orlea-1.1.tar.gz";
+  ASSERT_TRUE(platform::writeFileAtomically(image, "immagine"));
+  const std::string url = kPrefix + "Orlea-1.1.tar.gz";
+
+  const testing::RunResult manifest =
+      testing::runProgram(tool,
+                          {"release", image.string(), "--key", key, "--version", "1.1", "--url",
+                           url, "--notes", "Novità"},
+                          home.path());
+  ASSERT_EQ(manifest.status, 0);
+  EXPECT_EQ(readReleaseManifest(manifest.out, kPrefix, publicKey),
+            (Release{"1.1", url, sha256Hex("immagine"), "Novità"}));
+
+  // Without an address, or with a key file that is no key, nothing is signed.
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"release", image.string(), "--key", key, "--version", "1.1"},
+        std::vector<std::string>{"release", image.string(), "--key", image.string(), "--version",
+                                 "1.1", "--url", url}}) {
+    const testing::RunResult refused = testing::runProgram(tool, args, home.path());
+    EXPECT_NE(refused.status, 0);
+    EXPECT_EQ(refused.out, "");
   }
 }
 

@@ -80,10 +80,10 @@ class RemoteUpdates : public ::testing::Test {
              std::optional<std::string> sha256 = std::nullopt) {
     imageReply.body = image;
     site_.put(kImageName, imageReply);
-    site_.put("latest.json", {200, releaseManifest({"1.1", site_.url(kImageName),
-                                                    sha256.value_or(sha256Hex(image)),
-                                                    "Più calma."},
-                                                   releaseKey_)});
+    site_.put("latest.json",
+              {200, releaseManifest({"1.1", site_.url(kImageName),
+                                     sha256.value_or(sha256Hex(image)), "Più calma."},
+                                    releaseKey_)});
   }
 
   testing::PrivateBus bus_;
@@ -124,7 +124,9 @@ TEST_F(RemoteUpdates, ACheckFindsANewerReleaseAndAnnouncesItOnce) {
   EXPECT_EQ(state["note"], "Più calma.");
 
   // The same version published again: nothing newer.
-  site_.put("latest.json", {200, releaseManifest({"1.0", site_.url(kImageName), std::string(64, 'a'), ""}, releaseKey_)});
+  site_.put("latest.json",
+            {200, releaseManifest({"1.0", site_.url(kImageName), std::string(64, 'a'), ""},
+                                  releaseKey_)});
   updates.check();
   EXPECT_EQ(updates.status(), "hai l'ultima versione (1.0)");
   EXPECT_FALSE(updates.available());
@@ -191,18 +193,43 @@ TEST_F(RemoteUpdates, EveryFailedInstallationSaysWhyAndLeavesTheInstalledCopyAlo
     std::function<void()> serve;
     const char* status;
   } cases[] = {
-      {"another digest", [&] { offer(image, {}, std::string(64, 'b')); }, "il file scaricato non corrisponde"},
+      {"another digest", [&] { offer(image, {}, std::string(64, 'b')); },
+       "il file scaricato non corrisponde"},
       {"a missing image", [&] { offer(image, {404}); }, "download non riuscito"},
-      {"a body cut short", [&] { offer(image, {200, "", 0, {}, 1000}); }, "download non riuscito"},
+      {"a body cut short",
+       [&] {
+         offer(image, {200, "", 0, {}, 1000});
+       },
+       "download non riuscito"},
       {"a cut gzip stream", [&] { offer(image.substr(0, image.size() / 2)); }, "DMG non apribile"},
-      {"a symbolic link", [&] { offer(tarImage({{"Orlea Zirta.app/l", '2', "", "/etc"}})); }, "DMG non apribile"},
-      {"a hard link", [&] { offer(tarImage({{"Orlea Zirta.app/h", '1', "", "/etc/passwd"}})); }, "DMG non apribile"},
-      {"an absolute name", [&] { offer(tarImage({{"/tmp/x", '0', "x"}})); }, "DMG non apribile"},
-      {"a name with ..", [&] { offer(tarImage({{"Orlea Zirta.app/../x", '0', "x"}})); }, "DMG non apribile"},
+      {"a symbolic link",
+       [&] {
+         offer(tarImage({{"Orlea Zirta.app/l", '2', "", "/etc"}}));
+       },
+       "DMG non apribile"},
+      {"a hard link",
+       [&] {
+         offer(tarImage({{"Orlea Zirta.app/h", '1', "", "/etc/passwd"}}));
+       },
+       "DMG non apribile"},
+      {"an absolute name",
+       [&] {
+         offer(tarImage({{"/tmp/x", '0', "x"}}));
+       },
+       "DMG non apribile"},
+      {"a name with ..",
+       [&] {
+         offer(tarImage({{"Orlea Zirta.app/../x", '0', "x"}}));
+       },
+       "DMG non apribile"},
       {"not an archive", [&] { offer(testing::gzipped("ciao")); }, "DMG non apribile"},
-      {"another identifier", [&] { offer(bundleImage(otherIdentifier)); }, "versione inattesa nel DMG"},
-      {"another version", [&] { offer(bundleImage(testing::bundleValues(101, "release", "1.2"))); }, "versione inattesa nel DMG"},
-      {"another team", [&] { offer(bundleImage(testing::bundleValues(101, "release", "1.1"), &stranger)); }, "versione inattesa nel DMG"},
+      {"another identifier", [&] { offer(bundleImage(otherIdentifier)); },
+       "versione inattesa nel DMG"},
+      {"another version", [&] { offer(bundleImage(testing::bundleValues(101, "release", "1.2"))); },
+       "versione inattesa nel DMG"},
+      {"another team",
+       [&] { offer(bundleImage(testing::bundleValues(101, "release", "1.1"), &stranger)); },
+       "versione inattesa nel DMG"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -242,11 +269,20 @@ TEST(Versions, CompareNumberByNumber) {
     const char* b;
     bool newer;
   } cases[] = {
-      {"1.10", "1.9", true},   {"1.9", "1.10", false},  {"1.2", "1.2.0", false},
-      {"1.2.0", "1.2", false}, {"1.2.1", "1.2", true},  {"1.2.beta", "1.2.0", false},
-      {"2", "1.99.99", true},  {"1..3", "1.2", true},   {"+2", "1", true},
-      {"-1", "0", false},      {"0", "-1", true},       {"", "0", false},
-      {"99999999999999999999", "1", false},             {"1.99999999999999999999", "1.0", false},
+      {"1.10", "1.9", true},
+      {"1.9", "1.10", false},
+      {"1.2", "1.2.0", false},
+      {"1.2.0", "1.2", false},
+      {"1.2.1", "1.2", true},
+      {"1.2.beta", "1.2.0", false},
+      {"2", "1.99.99", true},
+      {"1..3", "1.2", true},
+      {"+2", "1", true},
+      {"-1", "0", false},
+      {"0", "-1", true},
+      {"", "0", false},
+      {"99999999999999999999", "1", false},
+      {"1.99999999999999999999", "1.0", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " vs " + c.b);

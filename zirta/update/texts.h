@@ -1,7 +1,7 @@
 // Every text of updates and installation that the user sees, in one place: the lines the
 // background agent prints about a local build, the outcomes of remote checks and installations,
-// the announcement of a release and the update state shown by the scene. Each "{name}" in a pattern is a place for one value, filled in order.
-// Constants; thread-safe.
+// the announcement of a release and the update state shown by the scene. Each "{name}" in a pattern
+// is a place for one value, filled in order. Constants; thread-safe.
 #pragma once
 
 #include <string_view>
