@@ -3,19 +3,24 @@
 // code and nothing binary is kept in the repository. scripts/fuzz runs it before the fuzzers.
 // Usage: zirta-fuzz-seeds OUT
 #include <plist/plist.h>
+#include <sodium.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "testing/fixture_home.h"
 #include "testing/hostile_bodies.h"
+#include "testing/tar_image.h"
 #include "zirta/core/clock.h"
+#include "zirta/update/release_manifest.h"
 
 namespace {
 
@@ -233,6 +238,33 @@ std::string urgencyInput(int channel, int flags, int64_t unread, int64_t age,
   return out;
 }
 
+// Manifests signed with the key release_manifest_fuzz trusts (made from 32 bytes of 'o'), and
+// pairs of versions.
+std::vector<std::string> releaseManifests() {
+  unsigned char seed[crypto_sign_SEEDBYTES];
+  std::fill(std::begin(seed), std::end(seed), 'o');
+  zirta::SigningKey key;
+  unsigned char publicKey[crypto_sign_PUBLICKEYBYTES];
+  crypto_sign_seed_keypair(publicKey, key.secret.data(), seed);
+  const std::string prefix = "https://orlea.example/projects/orlea/download/";
+  return {zirta::releaseManifest(
+              {"1.1", prefix + "Orlea-1.1.tar.gz", std::string(64, 'A'), "Novit\xC3\xA0"}, key),
+          zirta::releaseManifest({"2.0.1", prefix + "a/%2e/b.tar.gz", "00ff", ""}, key), "1.10|1.9",
+          "+2|1.99999999999999999999"};
+}
+
+// Release images: a plain bundle, and the entries the gate refuses.
+std::vector<std::string> releaseImages() {
+  using zirta::testing::gzipped;
+  using zirta::testing::tarArchive;
+  const std::string app = "Orlea Zirta.app";
+  return {gzipped(tarArchive({{app + "/", '5'},
+                              {app + "/Contents/", '5'},
+                              {app + "/Contents/Info.plist", '0', "<plist/>"}})),
+          gzipped(tarArchive({{app + "/", '5'}, {app + "/l", '2', "", "/etc"}})),
+          gzipped(tarArchive({{"x/../y", '0', "x", "", zirta::testing::kUstarMagic, app}}))};
+}
+
 std::map<std::string, std::vector<std::string>> seeds() {
   const std::vector<std::string> bodies = archivedBodies();
   return {
@@ -276,6 +308,8 @@ std::map<std::string, std::vector<std::string>> seeds() {
       {"local_model_fuzz",
        {"http://127.0.0.1:11434/v1", "http://[::1]:8080/v1", "https://localhost/",
         "http://127.0.0.1.example.com/", "http://user@127.0.0.1:1@example.com/"}},
+      {"release_manifest_fuzz", releaseManifests()},
+      {"release_archive_fuzz", releaseImages()},
       {"urgency_fuzz",
        {urgencyInput(1, 0, 1, 600, {"Anna", "Urgente, chiamami!", "+393331234567"}),
         urgencyInput(4, 0, 3, 60, {"+393331234567", "Ti ha chiamato 3 volte", "331234567"}),

@@ -1,6 +1,9 @@
 // Feeds arbitrary bytes to the release manifest reader, with a fixed key and download folder, and
 // to the version comparison. A release it gives must lie in the folder with a lower-case digest;
 // no two versions are each newer than the other, and a number too large to read counts as 0.
+#include <sodium.h>
+
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -9,11 +12,28 @@
 #include "zirta/update/release_manifest.h"
 #include "zirta/update/remote_updater.h"
 
+namespace {
+
+// The release key of the seed corpus, made as tools/fuzz_seeds.cpp makes it (from 32 bytes of
+// 'o'), so that the seeds' signed manifests lead past the signature check.
+const std::string& releaseKey() {
+  static const std::string key = [] {
+    std::array<unsigned char, crypto_sign_SEEDBYTES> seed;
+    seed.fill('o');
+    std::array<unsigned char, 32> publicKey;
+    unsigned char secret[crypto_sign_SECRETKEYBYTES];
+    crypto_sign_seed_keypair(publicKey.data(), secret, seed.data());
+    return zirta::publicKeyText(publicKey);
+  }();
+  return key;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string_view bytes(reinterpret_cast<const char*>(data), size);
   constexpr std::string_view kPrefix = "https://orlea.example/projects/orlea/download/";
-  constexpr std::string_view kKey = "11qYAYKxCrfVS/7TyWQHOg7hcvPapiMlrwIaaPcHURo=";
-  if (auto release = zirta::readReleaseManifest(bytes, kPrefix, kKey)) {
+  if (auto release = zirta::readReleaseManifest(bytes, kPrefix, releaseKey())) {
     if (!release->url.starts_with(kPrefix)) std::abort();
     for (char c : release->sha256) {
       if (c >= 'A' && c <= 'Z') std::abort();
