@@ -2,6 +2,7 @@
 
 #include "zirta/agent/engines.h"
 #include "zirta/agent/reply_drafting.h"
+#include "zirta/agent/texts.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/file_lock.h"
@@ -10,22 +11,14 @@
 
 namespace zirta {
 
+namespace texts = agent_texts;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
 constexpr size_t kClaudeTextLimit = 2000;
 constexpr size_t kDeviceTextLimit = 1200;
-
-constexpr const char* kJsonOnly = " Questa volta rispondi solo con JSON valido.";
-constexpr const char* kClaudeAnswerFormat =
-    "\nRispondi SOLO con un oggetto JSON su una riga, con questi campi:"
-    "\n\"chiede\": true se chiede una risposta, una decisione o un'azione, false per saluti, "
-    "ringraziamenti, conferme, pubblicità, avvisi automatici;"
-    "\n\"urgente\": true solo se non può aspettare qualche ora;"
-    "\n\"cosa\": cosa chiede, al massimo 10 parole, senza il nome di chi scrive (vuoto se non "
-    "chiede niente);"
-    "\n\"bozza\": una risposta breve nel tono del messaggio (vuota se non serve rispondere).";
 
 double secondsUntil(Clock::time_point moment) {
   return std::chrono::duration<double>(moment - Clock::now()).count();
@@ -55,8 +48,8 @@ void report(const ReadingOptions& options, size_t done, size_t total, Clock::tim
 }
 
 std::string claudePrompt(const Debt& debt) {
-  return "Messaggio ricevuto da " + debt.who + " su " + debt.channel + ": " +
-         firstGraphemes(debt.text, kClaudeTextLimit) + kClaudeAnswerFormat;
+  return fill(texts::kMessageFrom, {debt.who, debt.channel}) + " " +
+         firstGraphemes(debt.text, kClaudeTextLimit) + texts::kClaudeAnswerFormat;
 }
 
 void readWithClaude(const std::vector<const Debt*>& debts, double budget, const Settings& settings,
@@ -74,7 +67,7 @@ void readWithClaude(const std::vector<const Debt*>& debts, double budget, const 
   for (const Debt* debt : batch) {
     if (Clock::now() >= deadline) continue;
     std::string key = debt->key();
-    auto answer = runClaude(replyInstructions(debt->channel, settings) + kJsonOnly,
+    auto answer = runClaude(replyInstructions(debt->channel, settings) + texts::kJsonOnly,
                             claudePrompt(*debt), kClaudeTimeout, home);
     std::optional<Reading> reading = answer ? readingFromClaudeAnswer(*answer) : std::nullopt;
     if (reading) {
@@ -105,12 +98,9 @@ void readOnDevice(const std::vector<const Debt*>& debts, double budget,
   size_t done = 0;
   for (const Debt* debt : debts) {
     if (Clock::now() >= deadline) break;
-    std::string instructions = "Leggi un messaggio ricevuto da " + debt->who + " su " +
-                               debt->channel +
-                               " e aiuta chi lo riceve a rispondere. Scrivi sempre in italiano. "
-                               "Non inventare fatti che non sono nel messaggio.";
-    std::string prompt =
-        "Messaggio di " + debt->who + ": " + firstGraphemes(debt->text, kDeviceTextLimit);
+    std::string instructions = fill(texts::kDeviceReadingInstructions, {debt->who, debt->channel});
+    std::string prompt = fill(texts::kDeviceReadingMessage, {debt->who}) +
+                         firstGraphemes(debt->text, kDeviceTextLimit);
     auto answer =
         platform::chatCompletion(server, instructions, prompt, format, secondsUntil(hardStop));
     std::optional<Reading> reading = answer ? readingFromModelAnswer(*answer) : std::nullopt;
@@ -164,7 +154,7 @@ std::optional<Reading> readingFromClaudeAnswer(const std::string& answer) {
 nlohmann::ordered_json modelReadingSchema() {
   nlohmann::ordered_json properties = nlohmann::ordered_json::object();
   nlohmann::ordered_json required = nlohmann::ordered_json::array();
-  for (const auto& p : kModelReadingProperties) {
+  for (const auto& p : texts::kModelReadingProperties) {
     properties[p.name] = {{"type", p.type}, {"description", p.description}};
     required.push_back(p.name);
   }

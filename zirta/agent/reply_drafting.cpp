@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "zirta/agent/engines.h"
+#include "zirta/agent/texts.h"
 #include "zirta/core/debt.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/local_model.h"
@@ -10,61 +11,44 @@
 
 namespace zirta {
 
-namespace {
+namespace texts = agent_texts;
 
-constexpr const char* kClaudeBase =
-    "Scrivi le risposte ai messaggi di chi usa Orlea, in italiano, come le scriverebbe lui. "
-    "Rispondi solo con il testo del messaggio da mandare, senza virgolette e senza spiegazioni. "
-    "Non inventare impegni, date o fatti che non ti sono stati detti. ";
-constexpr const char* kDeviceBase =
-    "Sei l'assistente che scrive le risposte ai messaggi di chi usa Orlea, in italiano, come le "
-    "scriverebbe lui. Rispondi solo con il testo del messaggio da mandare, senza virgolette e "
-    "senza spiegazioni. Non inventare impegni, date o fatti che non ti sono stati detti. ";
-constexpr const char* kEmailForm = "È un'email: saluto breve, testo, chiusura.";
-constexpr const char* kSignaturePart = " Firma: ";
-constexpr const char* kChatForm = "È una chat: breve e naturale.";
-constexpr const char* kStylePart = "Come risponde chi usa Orlea: ";
-constexpr const char* kIntentPart = "Cosa vuole rispondere: ";
-constexpr const char* kClaudeDraftPart =
-    "La sua bozza, da migliorare mantenendo il senso e una lunghezza simile:\n";
-constexpr const char* kDeviceDraftPart =
-    "La sua bozza, da migliorare mantenendo il senso e la lunghezza simile:\n";
-constexpr const char* kAskForReply = "Scrivi la risposta più adatta.";
+namespace {
 
 constexpr size_t kClaudeMessageLimit = 3000;
 constexpr size_t kDeviceMessageLimit = 1500;
 
 // The e-mail or chat form, with the signature for e-mail.
 std::string channelForm(const std::string& channel, const Settings& s) {
-  if (channel != kChannelMail) return kChatForm;
-  std::string form = kEmailForm;
-  if (!s.signature.empty()) form += kSignaturePart + s.signature;
+  if (channel != kChannelMail) return texts::kChatForm;
+  std::string form = texts::kEmailForm;
+  if (!s.signature.empty()) form += texts::kSignaturePart + s.signature;
   return form;
 }
 
 std::string messageHeading(const std::string& who, const std::string& channel,
                            const std::string& original, size_t limit) {
-  return "Messaggio ricevuto da " + who + " su " + channel + ":\n" +
-         firstGraphemes(original, limit) + "\n\n";
+  return fill(texts::kMessageFrom, {who, channel}) + "\n" + firstGraphemes(original, limit) +
+         "\n\n";
 }
 
 std::string claudePrompt(const std::string& original, const std::string& who,
                          const std::string& channel, const std::string& draft,
                          const std::string& intent) {
   std::string prompt = messageHeading(who, channel, original, kClaudeMessageLimit);
-  if (!intent.empty()) prompt += kIntentPart + intent + "\n";
+  if (!intent.empty()) prompt += texts::kIntentPart + intent + "\n";
   if (!draft.empty()) {
-    prompt += kClaudeDraftPart + draft;
+    prompt += texts::kClaudeDraftPart + draft;
   } else {
-    prompt += kAskForReply;
+    prompt += texts::kAskForReply;
   }
   return prompt;
 }
 
 std::string deviceInstructions(const std::string& channel, const Settings& s) {
-  std::string instructions = kDeviceBase + channelForm(channel, s) + "\n";
+  std::string instructions = texts::kDeviceBase + channelForm(channel, s) + "\n";
   std::string style(trimWhiteSpace(s.agentStyle));
-  if (!style.empty()) instructions += kStylePart + style;
+  if (!style.empty()) instructions += texts::kStylePart + style;
   return instructions;
 }
 
@@ -72,11 +56,11 @@ std::string devicePrompt(const std::string& original, const std::string& who,
                          const std::string& channel, const std::string& draft,
                          const std::string& intent) {
   std::string prompt = messageHeading(who, channel, original, kDeviceMessageLimit);
-  if (!intent.empty()) prompt += kIntentPart + intent + "\n";
+  if (!intent.empty()) prompt += texts::kIntentPart + intent + "\n";
   if (!draft.empty()) {
-    prompt += kDeviceDraftPart + draft + "\n";
+    prompt += texts::kDeviceDraftPart + draft + "\n";
   } else if (intent.empty()) {
-    prompt += std::string(kAskForReply) + "\n";
+    prompt += std::string(texts::kAskForReply) + "\n";
   }
   return prompt;
 }
@@ -85,8 +69,8 @@ std::string devicePrompt(const std::string& original, const std::string& who,
 
 std::string replyInstructions(const std::string& channel, const Settings& s) {
   std::string style(trimWhiteSpace(s.agentStyle));
-  std::string instructions = kClaudeBase + channelForm(channel, s);
-  if (!style.empty()) instructions += std::string(" ") + kStylePart + style;
+  std::string instructions = texts::kClaudeBase + channelForm(channel, s);
+  if (!style.empty()) instructions += std::string(" ") + texts::kStylePart + style;
   return instructions;
 }
 

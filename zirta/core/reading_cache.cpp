@@ -11,21 +11,6 @@
 
 namespace zirta {
 
-const ModelReadingProperty kModelReadingProperties[4] = {
-    {"chiedeRisposta", "boolean",
-     "true se il messaggio chiede una risposta, una decisione o un'azione a chi lo riceve; false "
-     "per saluti, ringraziamenti, conferme, pubblicità e avvisi automatici"},
-    {"urgente", "boolean",
-     "true solo se non può aspettare qualche ora: emergenza, scadenza oggi, richiesta di "
-     "richiamare subito"},
-    {"cosaChiede", "string",
-     "Cosa chiede a chi riceve, in italiano, al massimo 10 parole, senza il nome di chi scrive. "
-     "Vuoto se non chiede niente"},
-    {"bozza", "string",
-     "Una risposta breve e naturale in italiano, nello stesso tono e registro del messaggio (tu o "
-     "lei), senza firma; vuota se non serve rispondere"},
-};
-
 namespace {
 
 // A missing file is dated in the most distant past, so it memoises like any other state.

@@ -24,14 +24,6 @@ struct Reading {
   bool operator==(const Reading&) const = default;
 };
 
-// The descriptions of the four properties the on-device model fills, in this order.
-struct ModelReadingProperty {
-  const char* name;
-  const char* type;  // "boolean" or "string"
-  const char* description;
-};
-extern const ModelReadingProperty kModelReadingProperties[4];
-
 // At most this many readings survive a save.
 inline constexpr size_t kReadingCacheLimit = 400;
 

@@ -7,6 +7,8 @@
 
 namespace zirta {
 
+namespace texts = core_texts;
+
 using nlohmann::json;
 
 std::string_view alertTargetValue(AlertTarget target) {
@@ -24,13 +26,13 @@ std::string_view alertTargetValue(AlertTarget target) {
 std::string_view alertTargetLabel(AlertTarget target) {
   switch (target) {
     case AlertTarget::kTrelvo:
-      return "Solo Trelvo";
+      return texts::kAlertsTrelvo;
     case AlertTarget::kMac:
-      return "Solo notifiche del Mac";
+      return texts::kAlertsMac;
     case AlertTarget::kAuto:
       break;
   }
-  return "Trelvo se è aperta, altrimenti il Mac";
+  return texts::kAlertsAuto;
 }
 
 std::optional<AlertTarget> alertTargetFrom(std::string_view value) {

@@ -10,9 +10,11 @@
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
 #include "zirta/core/text_forms.h"
+#include "zirta/core/text_pattern.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/main/read_command.h"
+#include "zirta/main/texts.h"
 #include "zirta/platform/home.h"
 #include "zirta/projects/star_context.h"
 #include "zirta/scan/scan.h"
@@ -27,11 +29,9 @@
 
 namespace zirta {
 
-namespace {
+namespace texts = command_texts;
 
-constexpr const char* kWindowNotBuilt =
-    "La finestra di Orlea Zirta non è ancora disponibile in questa versione: per vedere chi "
-    "aspetta una risposta usa «zirta --elenco» (o «zirta --json»).";
+namespace {
 
 bool has(const std::vector<std::string>& args, std::string_view option) {
   return std::find(args.begin() + 1, args.end(), option) != args.end();
@@ -40,7 +40,7 @@ bool has(const std::vector<std::string>& args, std::string_view option) {
 int startWindow() {
   // The window (re)defines the background agent for its own executable at every start.
   ensureBackgroundAgent(RunningCopy::current(), platform::home());
-  std::cout << kWindowNotBuilt << "\n";
+  std::cout << texts::kWindowNotBuilt << "\n";
   return 0;
 }
 
@@ -134,12 +134,12 @@ std::optional<double> hoursOption(const std::vector<std::string>& args) {
 }
 
 void printTextReport(std::ostream& out, const Scan& scan, const std::string& tide, double now) {
-  if (!tide.empty()) out << "— orlea della " << tide << ", " << localDateTime(now) << "\n";
-  out << "Da leggere e da rispondere: " << scan.debts.size() << " (" << scan.questions()
-      << " con una domanda)\n";
-  out << "Da leggere ma senza bisogno di risposta (grazie, ok, servizi), non contati: "
-      << scan.closed << "\n";
-  out << "Conversazioni con messaggi da leggere: ";
+  if (!tide.empty()) out << fill(texts::kTideHeading, {tide, localDateTime(now)}) << "\n";
+  out << fill(texts::kToAnswer,
+              {std::to_string(scan.debts.size()), std::to_string(scan.questions())})
+      << "\n";
+  out << fill(texts::kNotCounted, {std::to_string(scan.closed)}) << "\n";
+  out << texts::kConversationsRead;
   const char* labels[] = {kChannelMessages, kChannelWhatsApp, kReadGroups, kChannelMail};
   for (size_t i = 0; i < std::size(labels); ++i) {
     auto it = scan.read.find(labels[i]);
@@ -149,8 +149,9 @@ void printTextReport(std::ostream& out, const Scan& scan, const std::string& tid
   for (const Debt& d : scan.debts) {
     // Names, texts and problems come from other people and databases: printed, they must not
     // break lines or reach the terminal as control sequences.
-    out << (d.asks ? "?" : "·") << " " << channelColumn(d.channel) << " " << terminalText(d.who)
-        << " — " << d.unread << " da leggere, " << age(d.hours(now)) << "\n";
+    out << fill(texts::kDebtLine, {d.asks ? "?" : "·", channelColumn(d.channel), terminalText(d.who),
+                                   std::to_string(d.unread), age(d.hours(now))})
+        << "\n";
     out << "    «" << terminalText(shortText(d.text)) << "»\n";
   }
   for (const std::string& p : scan.problems) out << "! " << terminalText(p) << "\n";

@@ -13,22 +13,16 @@
 #include "zirta/agent/reading_engines.h"
 #include "zirta/core/settings.h"
 #include "zirta/core/unicode.h"
+#include "zirta/main/texts.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/scan/scan.h"
 
 namespace zirta {
 
-namespace {
+namespace texts = command_texts;
 
-// What the progress line says.
-constexpr const char* kProgressReading = "Lettura dei messaggi: ";
-constexpr const char* kProgressOf = " di ";
-constexpr const char* kProgressLeft = ", ancora ";
-constexpr const char* kProgressSeconds = " s";
-constexpr const char* kProgressOvertime = ", tempo finito: chiudo il messaggio in corso";
-constexpr const char* kReadingBusy =
-    "Un'altra lettura è già in corso: mostro le letture che ci sono.";
+namespace {
 
 // One line on a terminal, redrawn in place at each message and every second, so that the
 // seconds left keep counting down while a slow message is being read; erased when done.
@@ -69,12 +63,13 @@ class ProgressLine {
     double left =
         std::chrono::duration<double>(progress_->deadline - std::chrono::steady_clock::now())
             .count();
-    std::string line = kProgressReading + std::to_string(progress_->done) + kProgressOf +
-                       std::to_string(progress_->total);
+    std::string line = texts::kProgressReading + std::to_string(progress_->done) +
+                       texts::kProgressOf + std::to_string(progress_->total);
     if (left > 0) {
-      line += kProgressLeft + std::to_string(static_cast<long>(std::ceil(left))) + kProgressSeconds;
+      line += texts::kProgressLeft + std::to_string(static_cast<long>(std::ceil(left))) +
+              texts::kProgressSeconds;
     } else {
-      line += kProgressOvertime;
+      line += texts::kProgressOvertime;
     }
     // Characters, not bytes, decide how much of the old line is left to blank out.
     size_t width = 0;
@@ -100,8 +95,9 @@ void printReadings(std::ostream& out, const Scan& scan) {
   for (const Debt& debt : scan.debts) {
     // Names and the model's answers are outside text: no control character reaches the terminal.
     out << debt.channel << " · " << terminalText(debt.who);
-    if (!debt.urgent.empty()) out << " [onda: " << terminalText(debt.urgent) << "]";
-    out << " → " << terminalText(debt.asksWhat) << " | bozza: " << terminalText(debt.draft) << "\n";
+    if (!debt.urgent.empty()) out << fill(texts::kReadingWave, {terminalText(debt.urgent)});
+    out << fill(texts::kReadingLine, {terminalText(debt.asksWhat), terminalText(debt.draft)})
+        << "\n";
   }
 }
 
@@ -119,7 +115,7 @@ int readCommand(std::ostream& out, const std::filesystem::path& home, std::ostre
     }
     round = fillModelCache(before.debts, kReadCommandBudget, settings, home, options);
   }
-  if (round.busy && progress) *progress << kReadingBusy << std::endl;
+  if (round.busy && progress) *progress << texts::kReadingBusy << std::endl;
 
   printReadings(out, scan(settings, ScanContext(home)));
   return 0;

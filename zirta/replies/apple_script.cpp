@@ -6,6 +6,8 @@
 
 namespace zirta {
 
+namespace texts = reply_texts;
+
 namespace {
 
 // `text` without a trailing " (123)" or " (-123)". Matched by hand: the tool's error text comes

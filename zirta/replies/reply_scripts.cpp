@@ -8,6 +8,8 @@
 
 namespace zirta {
 
+namespace texts = reply_texts;
+
 namespace {
 
 std::string joinedLines(const std::vector<std::string>& lines) { return join(lines, "\n"); }

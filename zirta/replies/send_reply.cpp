@@ -17,6 +17,8 @@
 
 namespace zirta {
 
+namespace texts = reply_texts;
+
 namespace {
 
 constexpr int kReturnKey = 36;

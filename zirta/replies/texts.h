@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace zirta::texts {
+namespace zirta::reply_texts {
 
 // Where a reply went ("dove").
 inline constexpr std::string_view kWhereMail = "Mail";
@@ -36,4 +36,4 @@ inline constexpr std::string_view kAppleScriptFailed = "errore AppleScript";
 // The error the Mail script raises itself when the message is not in Mail.
 inline constexpr std::string_view kMailNotInMail = "Email non trovata in Mail";
 
-}  // namespace zirta::texts
+}  // namespace zirta::reply_texts

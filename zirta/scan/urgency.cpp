@@ -6,12 +6,15 @@
 #include <memory>
 
 #include "zirta/core/unicode.h"
+#include "zirta/scan/texts.h"
 
 namespace zirta {
 
+namespace texts = scan_texts;
+
 namespace {
 
-constexpr const char* kDeadlineToday =
+constexpr const char* kDeadlineTodayPattern =
     "entro (le|l'|oggi|stasera|stamattina|mezzogiorno|un'ora|mezz'ora|\\d)|oggi entro|"
     "by (today|tonight)";
 
@@ -20,8 +23,9 @@ const icu::RegexPattern* deadlinePattern() {
   static const std::unique_ptr<icu::RegexPattern> pattern = [] {
     UErrorCode status = U_ZERO_ERROR;
     UParseError parseError;
-    std::unique_ptr<icu::RegexPattern> p(icu::RegexPattern::compile(
-        icu::UnicodeString::fromUTF8(kDeadlineToday), UREGEX_CASE_INSENSITIVE, parseError, status));
+    std::unique_ptr<icu::RegexPattern> p(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(kDeadlineTodayPattern),
+                                   UREGEX_CASE_INSENSITIVE, parseError, status));
     if (U_FAILURE(status)) p.reset();
     return p;
   }();
@@ -60,21 +64,21 @@ std::string urgencyReason(const Debt& debt, const Settings& settings, double now
     std::string_view v = trimSpacesAndTabs(vip);
     if (v.empty()) continue;
     if (who.find(v) != std::string::npos || handle.find(v) != std::string::npos) {
-      return "persona importante";
+      return texts::kImportantPerson;
     }
   }
   if (debt.channel == kChannelCalls && debt.unread >= 2) {
-    return "ti ha chiamato " + std::to_string(debt.unread) + " volte";
+    return fill(texts::kCalledTimes, {std::to_string(debt.unread)});
   }
   for (std::string_view word : kUrgentWords) {
-    if (text.find(word) != std::string::npos) return "scrive «" + std::string(word) + "»";
+    if (text.find(word) != std::string::npos) return fill(texts::kWritesWord, {word});
   }
-  if (age < 86400 && mentionsDeadlineToday(text)) return "scadenza oggi";
+  if (age < 86400 && mentionsDeadlineToday(text)) return texts::kDeadlineToday;
   if (debt.unread >= 3 && age < 1800 && debt.channel != kChannelMail &&
       debt.channel != kChannelGroup) {
-    return "ti ha scritto " + std::to_string(debt.unread) + " volte di fila";
+    return fill(texts::kWroteInARow, {std::to_string(debt.unread)});
   }
-  if (debt.mailUrgent) return "Mail la segna come urgente";
+  if (debt.mailUrgent) return texts::kMailMarksUrgent;
   return {};
 }
 

@@ -12,8 +12,11 @@
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_file.h"
+#include "zirta/silence/texts.h"
 
 namespace zirta {
+
+namespace texts = silence_texts;
 
 namespace {
 
@@ -33,7 +36,7 @@ plist_t emptyArray() { return plist_new_array(); }
 plist_t focusAction(bool on) {
   plist_t focus = plist_new_dict();
   set(focus, "Identifier", plist_new_string("com.apple.donotdisturb.mode.default"));
-  set(focus, "DisplayString", plist_new_string("Non disturbare"));
+  set(focus, "DisplayString", plist_new_string(texts::kFocusModeName));
 
   plist_t parameters = plist_new_dict();
   set(parameters, "Enabled", plist_new_uint(on ? 1 : 0));
@@ -100,7 +103,7 @@ fs::path unsignedShortcutFile(const fs::path& home, bool on) {
 
 fs::path signedShortcutFile(const fs::path& home, bool on) {
   return platform::orleaFolder(home) /
-         (std::string(on ? kSilenceOnName : kSilenceOffName) + ".shortcut");
+         (std::string(on ? texts::kSilenceOnName : texts::kSilenceOffName) + ".shortcut");
 }
 
 bool listsBothShortcuts(std::string_view output) {
@@ -111,7 +114,7 @@ bool listsBothShortcuts(std::string_view output) {
     names.insert(trimSpacesAndTabs(rest.substr(0, end)));
     rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
-  return names.contains(kSilenceOnName) && names.contains(kSilenceOffName);
+  return names.contains(texts::kSilenceOnName) && names.contains(texts::kSilenceOffName);
 }
 
 bool shortcutsInstalled(const SilenceContext& context) {

@@ -18,9 +18,6 @@ namespace zirta {
 // use of it fails like a missing shortcut.
 inline constexpr const char* kShortcutsTool = "/usr/bin/shortcuts";
 
-inline constexpr const char* kSilenceOnName = "Orlea · silenzio";
-inline constexpr const char* kSilenceOffName = "Orlea · fine del silenzio";
-
 // Bundle identifier of the Shortcuts application.
 inline constexpr const char* kShortcutsApp = "com.apple.shortcuts";
 

@@ -6,8 +6,11 @@
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
+#include "zirta/silence/texts.h"
 
 namespace zirta {
+
+namespace texts = silence_texts;
 
 namespace {
 
@@ -52,7 +55,7 @@ std::string applySilence(const Settings& settings, bool force, const SilenceCont
                          double now) {
   const platform::Preferences store(context.home);
   const bool wanted = silenceWanted(settings, now, store);
-  const std::string status = wanted ? kSilenceOnStatus : kSilenceOffStatus;
+  const std::string status = wanted ? texts::kSilenceOnStatus : texts::kSilenceOffStatus;
 
   auto stored = store.get(kSilenceAppliedKey);
   const std::optional<bool> applied =
@@ -60,20 +63,21 @@ std::string applySilence(const Settings& settings, bool force, const SilenceCont
   if (!force && applied == wanted) return status;
   // With the feature off there is nothing to switch, unless the silence was left on: then it is
   // switched off once.
-  if (!settings.silence && applied != true) return kSilenceOffStatus;
+  if (!settings.silence && applied != true) return texts::kSilenceOffStatus;
   if (!force) {
     if (auto failed = number(store, kSilenceFailedKey);
         failed && now - *failed < kSilenceRetryDelay) {
-      return kShortcutsMissingStatus;
+      return texts::kShortcutsMissingStatus;
     }
   }
 
-  auto output = platform::run(context.shortcutsTool,
-                              {"run", wanted ? kSilenceOnName : kSilenceOffName}, kRunTimeout);
+  auto output =
+      platform::run(context.shortcutsTool,
+                    {"run", wanted ? texts::kSilenceOnName : texts::kSilenceOffName}, kRunTimeout);
   // A store that cannot be written only makes a later run switch again.
   if (!output) {
     (void)store.set(kSilenceFailedKey, now);
-    return kShortcutsMissingStatus;
+    return texts::kShortcutsMissingStatus;
   }
   (void)store.update({{kSilenceFailedKey, nullptr},
                       {kSilenceAppliedKey, wanted},

@@ -13,13 +13,9 @@
 #include "zirta/core/settings.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/silence/shortcuts.h"
+#include "zirta/silence/texts.h"
 
 namespace zirta {
-
-// The status texts of applySilence.
-inline constexpr const char* kSilenceOnStatus = "acceso";
-inline constexpr const char* kSilenceOffStatus = "spento";
-inline constexpr const char* kShortcutsMissingStatus = "scorciatoie mancanti";
 
 // Keys of the preference store.
 inline constexpr const char* kSilenceAppliedKey = "silenzioApplicato";

@@ -18,6 +18,8 @@
 
 namespace zirta {
 
+namespace texts = source_texts;
+
 namespace {
 
 constexpr double kLookBack = 86400;  // 24 hours

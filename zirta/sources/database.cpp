@@ -7,10 +7,9 @@
 
 namespace zirta {
 
-namespace {
-constexpr const char* kFullDiskAccessHint = " → serve l'Accesso completo al disco per Orlea Zirta";
-constexpr const char* kUnknownError = "errore sconosciuto";
+namespace texts = source_texts;
 
+namespace {
 // A regular file, or a link to one, that we may still be refused to open (permissions): SQLite
 // then gives its own reason.
 bool isRegularFile(const std::filesystem::path& path) {
@@ -37,7 +36,7 @@ Database::~Database() {
 
 std::string databaseProblem(const std::filesystem::path& path, const std::string& error) {
   std::string line = path.filename().string() + ": " + error;
-  if (error.find("authorization denied") != std::string::npos) line += kFullDiskAccessHint;
+  if (error.find("authorization denied") != std::string::npos) line += texts::kFullDiskAccessHint;
   return line;
 }
 
@@ -84,7 +83,8 @@ std::optional<Database> Database::open(const std::filesystem::path& path,
     rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return Database(db);
   }
-  problems.push_back(databaseProblem(path, db != nullptr ? sqlite3_errmsg(db) : kUnknownError));
+  problems.push_back(
+      databaseProblem(path, db != nullptr ? sqlite3_errmsg(db) : texts::kUnknownError));
   if (db != nullptr) sqlite3_close_v2(db);
   return std::nullopt;
 }
@@ -93,7 +93,7 @@ Statement Database::prepare(std::string_view sql, std::vector<std::string>& prob
   sqlite3_stmt* stmt = nullptr;
   if (sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt, nullptr) !=
       SQLITE_OK) {
-    problems.push_back(std::string("SQL: ") + sqlite3_errmsg(db_));
+    problems.push_back(std::string(texts::kSQLProblem) + sqlite3_errmsg(db_));
     sqlite3_finalize(stmt);
     return Statement();
   }

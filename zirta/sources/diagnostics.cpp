@@ -14,6 +14,8 @@
 
 namespace zirta {
 
+namespace texts = source_texts;
+
 namespace {
 
 // Lines carry names, addresses and dates from the databases: printed, each stays one line and

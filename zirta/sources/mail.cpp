@@ -14,6 +14,8 @@
 
 namespace zirta {
 
+namespace texts = source_texts;
+
 namespace {
 
 constexpr int64_t kLookBack = 1209600;  // 14 days

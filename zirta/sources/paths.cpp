@@ -7,6 +7,8 @@
 
 namespace zirta {
 
+namespace texts = source_texts;
+
 std::filesystem::path messagesPath(const std::filesystem::path& home) {
   return home / "Library/Messages/chat.db";
 }
@@ -36,7 +38,7 @@ std::optional<std::filesystem::path> mailIndexPath(ScanContext& context) {
     candidates.push_back({it->path(), version});
   }
   if (candidates.empty()) {
-    context.problems.push_back("Mail: nessuna cartella ~/Library/Mail/V*");
+    context.problems.emplace_back(texts::kNoMailFolder);
     return std::nullopt;
   }
   // Directory order is arbitrary; sort by name first so the stable sort gives a fixed answer.

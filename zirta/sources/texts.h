@@ -8,7 +8,7 @@
 
 #include "zirta/core/text_pattern.h"
 
-namespace zirta::texts {
+namespace zirta::source_texts {
 
 // Placeholders for WhatsApp messages without text, by message kind.
 inline constexpr std::string_view kWAPhoto = "(foto)";
@@ -27,6 +27,12 @@ inline constexpr std::string_view kDash = " — ";
 
 // Problem lines.
 inline constexpr std::string_view kNotARegularFile = "non è un file regolare";
+inline constexpr std::string_view kNoMailFolder = "Mail: nessuna cartella ~/Library/Mail/V*";
+// Appended to the problem line of a database the system refused to open.
+inline constexpr std::string_view kFullDiskAccessHint =
+    " → serve l'Accesso completo al disco per Orlea Zirta";
+inline constexpr std::string_view kUnknownError = "errore sconosciuto";
+inline constexpr std::string_view kSQLProblem = "SQL: ";
 inline constexpr std::string_view kWhatsAppSchemaChanged =
     "WhatsApp: lo schema del database è cambiato";
 inline constexpr std::string_view kMailSchemaChanged = "Mail: lo schema del database è cambiato";
@@ -88,4 +94,4 @@ inline constexpr std::string_view kAgeNever = "mai";
 
 using zirta::fill;
 
-}  // namespace zirta::texts
+}  // namespace zirta::source_texts

@@ -9,6 +9,8 @@
 
 namespace zirta {
 
+namespace texts = source_texts;
+
 namespace {
 
 constexpr double kLookBack = 1209600;  // 14 days

@@ -13,6 +13,8 @@
 
 namespace zirta {
 
+namespace texts = source_texts;
+
 namespace {
 
 constexpr double kLookBack = 1209600;  // 14 days

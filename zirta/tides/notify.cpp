@@ -18,16 +18,16 @@
 #include "zirta/core/unicode.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/notifications.h"
+#include "zirta/tides/texts.h"
 
 namespace zirta {
+
+namespace texts = tide_texts;
 
 namespace {
 
 using nlohmann::json;
 
-constexpr const char* kOneTitle = "1 messaggio da leggere e rispondere";
-constexpr const char* kManyTitle = " conversazioni da leggere e rispondere";
-constexpr const char* kMoreBody = " e altre ";
 // The senders named in the body; the rest are counted.
 constexpr size_t kNamedInBody = 3;
 
@@ -49,13 +49,14 @@ constexpr const char* kOpenedMailKey = "openedMail";
 std::optional<TitleAndBody> notifyTitleAndBody(const std::vector<Debt>& debts, double now) {
   if (debts.empty()) return std::nullopt;
   TitleAndBody summary;
-  summary.title = debts.size() == 1 ? kOneTitle : std::to_string(debts.size()) + kManyTitle;
+  summary.title = debts.size() == 1 ? std::string(texts::kOneTitle)
+                                    : fill(texts::kManyTitle, {std::to_string(debts.size())});
   for (size_t i = 0; i < debts.size() && i < kNamedInBody; ++i) {
     if (i > 0) summary.body += ", ";
-    summary.body += debts[i].who + " (" + age(debts[i].hours(now)) + ")";
+    summary.body += fill(texts::kSummarySender, {debts[i].who, age(debts[i].hours(now))});
   }
   if (debts.size() > kNamedInBody) {
-    summary.body += kMoreBody + std::to_string(debts.size() - kNamedInBody);
+    summary.body += fill(texts::kMoreBody, {std::to_string(debts.size() - kNamedInBody)});
   }
   return summary;
 }
@@ -64,15 +65,15 @@ std::string deliver(const std::string& title, const std::string& body, const Set
                     std::vector<std::string>* problems, const std::filesystem::path& home) {
   switch (settings.alerts) {
     case AlertTarget::kTrelvo:
-      return sendToTrelvo(title, body, home) ? kDeliveredToTrelvo : kTrelvoClosed;
+      return sendToTrelvo(title, body, home) ? texts::kDeliveredToTrelvo : texts::kTrelvoClosed;
     case AlertTarget::kMac:
       break;
     case AlertTarget::kAuto:
-      if (trelvoRunning() && sendToTrelvo(title, body, home)) return kDeliveredToTrelvo;
+      if (trelvoRunning() && sendToTrelvo(title, body, home)) return texts::kDeliveredToTrelvo;
       break;
   }
   sendToMac(title, body, problems);
-  return kDeliveredToMac;
+  return texts::kDeliveredToMac;
 }
 
 std::filesystem::path trelvoSocketPath(const std::filesystem::path& home) {
@@ -179,7 +180,7 @@ bool sendToMac(const std::string& title, const std::string& message,
       validUTF8(title), validUTF8(message),
       kIdentifierPrefix + std::to_string(static_cast<int64_t>(std::floor(nowSeconds())))};
   if (platform::showNotification(notification)) return true;
-  if (problems != nullptr) problems->push_back(kMacNotificationsRefused);
+  if (problems != nullptr) problems->push_back(texts::kMacNotificationsRefused);
   return false;
 }
 

@@ -15,18 +15,9 @@
 #include "zirta/core/settings.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/tides/texts.h"
 
 namespace zirta {
-
-// Where deliver() sent an alert.
-inline constexpr const char* kDeliveredToTrelvo = "Trelvo";
-inline constexpr const char* kDeliveredToMac = "Mac";
-inline constexpr const char* kTrelvoClosed = "nessuno: Trelvo è chiusa";
-// Where an alert went when the preference store that remembers it cannot be written: nowhere,
-// followed by the store's path.
-inline constexpr const char* kStoreUnwritable = "nessuno: impossibile scrivere ";
-// The problem line of a notification the desktop refused.
-inline constexpr const char* kMacNotificationsRefused = "notifiche del Mac non permesse";
 
 // Application identifiers.
 inline constexpr const char* kTrelvoApp = "local.trelvo.dynamic";
@@ -52,9 +43,10 @@ struct TitleAndBody {
 std::optional<TitleAndBody> notifyTitleAndBody(const std::vector<Debt>& debts,
                                                double now = nowSeconds());
 
-// Sends the alert where settings.alerts says and gives where it went: kDeliveredToTrelvo,
-// kDeliveredToMac (also when the desktop refused; the refusal is then appended to `problems`
-// when given) or kTrelvoClosed. May block up to about 30 seconds. `home` holds Trelvo's socket.
+// Sends the alert where settings.alerts says and gives where it went:
+// tide_texts::kDeliveredToTrelvo, tide_texts::kDeliveredToMac (also when the desktop refused; the
+// refusal is then appended to `problems` when given) or tide_texts::kTrelvoClosed. May block up to
+// about 30 seconds. `home` holds Trelvo's socket.
 std::string deliver(const std::string& title, const std::string& body, const Settings& settings,
                     std::vector<std::string>* problems = nullptr,
                     const std::filesystem::path& home = platform::home());
@@ -71,8 +63,8 @@ bool sendToTrelvo(const std::string& title, const std::string& message,
                   const std::filesystem::path& home = platform::home());
 
 // Shows a desktop notification; notifications sent within the same second replace each other.
-// When the desktop refuses (no bus, no server, an error), appends kMacNotificationsRefused to
-// `problems` when given and answers false.
+// When the desktop refuses (no bus, no server, an error), appends
+// tide_texts::kMacNotificationsRefused to `problems` when given and answers false.
 bool sendToMac(const std::string& title, const std::string& message,
                std::vector<std::string>* problems = nullptr);
 

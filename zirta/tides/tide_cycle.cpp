@@ -12,24 +12,23 @@
 #include "zirta/silence/silence.h"
 #include "zirta/sources/signature.h"
 #include "zirta/tides/notify.h"
+#include "zirta/tides/texts.h"
 #include "zirta/tides/tide_schedule.h"
 #include "zirta/tides/wave_alerts.h"
 #include "zirta/tides/week_stats.h"
 
 namespace zirta {
 
+namespace texts = tide_texts;
+
 namespace {
 
-constexpr const char* kAlertLine = "Avviso: ";
 // Preference keys of the background cycle: the source signature last scanned, and when the last
 // slow part began (seconds since 1970).
 constexpr const char* kSignatureKey = "firmaFonti";
 constexpr const char* kSlowCycleKey = "giroLento";
 constexpr double kSlowCycleSeconds = 840;
 constexpr double kSlowCycleReadingBudget = 75;
-constexpr const char* kCleanBeachTitle = "La spiaggia è pulita";
-constexpr const char* kWeekLinePattern =
-    "Questa settimana: {n} messaggi arrivati nel silenzio, circa {h} ore restituite.";
 
 // Says in the agent's log that the preference store cannot be written, and ends the alerts of
 // the run: every alert is remembered there before it goes out, so without the store it would go
@@ -99,7 +98,7 @@ void notificationStep(Scan& scan, const Settings& settings, const std::string& t
 
 std::optional<std::string> weekLineText(int64_t duringSilence, int64_t minutes) {
   if (duringSilence < 1) return std::nullopt;
-  return fill(kWeekLinePattern, {std::to_string(duringSilence), std::to_string(minutes / 60)});
+  return fill(texts::kWeekLine, {std::to_string(duringSilence), std::to_string(minutes / 60)});
 }
 
 std::optional<std::string> weekLine(const Settings& settings, const std::string& tide, double now) {
@@ -113,10 +112,10 @@ void deliverSummary(Scan& scan, const Settings& settings,
                     const std::filesystem::path& home) {
   if (auto summary = notifyTitleAndBody(scan.debts)) {
     if (weekLine) summary->body += "\n" + *weekLine;
-    out << kAlertLine << deliver(summary->title, summary->body, settings, &scan.problems, home)
-        << "\n";
+    out << texts::kAlertLine
+        << deliver(summary->title, summary->body, settings, &scan.problems, home) << "\n";
   } else if (weekLine) {
-    deliver(kCleanBeachTitle, *weekLine, settings, &scan.problems, home);
+    deliver(texts::kCleanBeachTitle, *weekLine, settings, &scan.problems, home);
   }
 }
 

@@ -6,8 +6,11 @@
 #include "zirta/core/text_forms.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/tides/notify.h"
+#include "zirta/tides/texts.h"
 
 namespace zirta {
+
+namespace texts = tide_texts;
 
 namespace {
 
@@ -38,8 +41,8 @@ void keepLast(List& list, size_t limit) {
 }
 
 std::string waveTitle(const std::vector<const Debt*>& fresh) {
-  if (fresh.size() == 1) return "Onda anomala · " + fresh.front()->who;
-  return std::to_string(fresh.size()) + " onde anomale";
+  if (fresh.size() == 1) return fill(texts::kOneWaveTitle, {fresh.front()->who});
+  return fill(texts::kManyWavesTitle, {std::to_string(fresh.size())});
 }
 
 std::string waveBody(const std::vector<const Debt*>& fresh) {
@@ -48,7 +51,7 @@ std::string waveBody(const std::vector<const Debt*>& fresh) {
     const Debt& wave = *fresh[i];
     const std::string& excerpt = wave.asksWhat.empty() ? wave.text : wave.asksWhat;
     if (i > 0) body += "\n";
-    body += wave.who + ": " + wave.urgent + " — " + shortText(excerpt, kWaveExcerptLength);
+    body += fill(texts::kWaveLine, {wave.who, wave.urgent, shortText(excerpt, kWaveExcerptLength)});
   }
   return body;
 }

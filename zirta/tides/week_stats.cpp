@@ -13,22 +13,18 @@
 #include "zirta/silence/silence.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/paths.h"
+#include "zirta/tides/texts.h"
 #include "zirta/tides/wave_alerts.h"
 
 namespace zirta {
+
+namespace texts = tide_texts;
 
 namespace {
 
 namespace fs = std::filesystem;
 
 constexpr double kWeekSeconds = 604800;
-
-// The words of the week report.
-constexpr const char* kFocusUnreadable = "non leggibile";
-constexpr const char* kShortcutsPresent = "presenti";
-constexpr const char* kShortcutsMissing = "mancanti";
-constexpr const char* kModelReady = "pronto";
-constexpr const char* kModelMissing = "non disponibile";
 
 // Runs one query that yields a single numeric column on the database at `path` and appends
 // `toSeconds(row)` for each row. A database that cannot be opened or queried adds nothing.
@@ -127,16 +123,21 @@ Week weekStats(const Settings& settings, const fs::path& home, double now) {
 int weekCommand(std::ostream& out, const fs::path& home) {
   const platform::Preferences store(home);
   const Week week = weekStats(Settings::current(store), home);
-  out << "arrivati " << week.arrived << ", nel silenzio " << week.duringSilence << ", onde "
-      << week.waves << ", minuti restituiti " << week.minutes << "\n";
+  out << fill(texts::kWeekCounts, {std::to_string(week.arrived), std::to_string(week.duringSilence),
+                                   std::to_string(week.waves), std::to_string(week.minutes)})
+      << "\n";
 
   const std::optional<bool> focus = doNotDisturbOn(home);
-  const char* state = !focus ? kFocusUnreadable : *focus ? kSilenceOnStatus : kSilenceOffStatus;
+  const char* state = !focus   ? texts::kFocusUnreadable
+                      : *focus ? silence_texts::kSilenceOnStatus
+                               : silence_texts::kSilenceOffStatus;
   SilenceContext silence;
   silence.home = home;
-  out << "Non disturbare: " << state
-      << ", scorciatoie: " << (shortcutsInstalled(silence) ? kShortcutsPresent : kShortcutsMissing)
-      << ", modello: " << (modelAvailable(store) ? kModelReady : kModelMissing) << "\n";
+  out << fill(texts::kWeekState,
+              {state,
+               shortcutsInstalled(silence) ? texts::kShortcutsPresent : texts::kShortcutsMissing,
+               modelAvailable(store) ? texts::kModelReady : texts::kModelMissing})
+      << "\n";
   out.flush();
   return 0;
 }
