@@ -5,6 +5,8 @@
 #include <limits>
 #include <type_traits>
 
+#include "zirta/core/texts.h"
+
 namespace zirta {
 
 namespace texts = core_texts;

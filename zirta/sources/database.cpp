@@ -83,8 +83,8 @@ std::optional<Database> Database::open(const std::filesystem::path& path,
     rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return Database(db);
   }
-  problems.push_back(
-      databaseProblem(path, db != nullptr ? sqlite3_errmsg(db) : texts::kUnknownError));
+  problems.push_back(databaseProblem(
+      path, db != nullptr ? std::string(sqlite3_errmsg(db)) : std::string(texts::kUnknownError)));
   if (db != nullptr) sqlite3_close_v2(db);
   return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "zirta/sources/texts.h"
+
 namespace zirta {
 
 namespace texts = source_texts;
