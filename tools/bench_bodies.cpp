@@ -19,6 +19,7 @@
 #include "testing/hostile_bodies.h"
 #include "testing/measure.h"
 #include "zirta/core/clock.h"
+#include "zirta/platform/preferences.h"
 
 namespace {
 

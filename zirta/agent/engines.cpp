@@ -3,6 +3,7 @@
 #include "zirta/core/unicode.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/local_model.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 

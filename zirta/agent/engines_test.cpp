@@ -9,6 +9,7 @@
 #include "testing/temp_home.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

@@ -13,6 +13,7 @@
 #include "zirta/agent/engines.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/tides/tide_schedule.h"
 
 namespace zirta {

@@ -6,6 +6,7 @@
 #include <type_traits>
 
 #include "zirta/core/texts.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 

@@ -12,7 +12,9 @@
 #include <variant>
 #include <vector>
 
-#include "zirta/platform/preferences.h"
+namespace zirta::platform {
+class Preferences;
+}  // namespace zirta::platform
 
 namespace zirta {
 

@@ -7,6 +7,7 @@
 #include <variant>
 
 #include "testing/temp_home.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

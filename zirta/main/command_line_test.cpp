@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "testing/temp_home.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

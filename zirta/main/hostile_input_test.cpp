@@ -11,6 +11,7 @@
 #include "testing/fixture_home.h"
 #include "testing/hostile_bodies.h"
 #include "zirta/core/clock.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "zirta/platform/desktop_module.h"
+#include "zirta/platform/preferences.h"
 
 // The HTTP exchanges (libcurl) live in the desktop module, loaded by the first call that needs
 // the server; without the module no address is loopback and no server answers.

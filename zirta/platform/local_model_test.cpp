@@ -6,6 +6,7 @@
 
 #include "testing/loopback_server.h"
 #include "testing/temp_home.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta::platform {
 namespace {

@@ -6,6 +6,7 @@
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/silence/texts.h"
 
 namespace zirta {

@@ -7,6 +7,7 @@
 #include "testing/fake_shortcuts.h"
 #include "testing/temp_home.h"
 #include "zirta/core/json_text.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

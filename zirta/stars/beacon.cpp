@@ -6,6 +6,8 @@
 
 namespace zirta {
 
+namespace texts = star_texts;
+
 namespace {
 
 struct LightRow {

@@ -4,6 +4,7 @@
 
 #include "zirta/core/unicode.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/stars/http_json.h"
 
 namespace zirta {

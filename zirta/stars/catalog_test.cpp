@@ -4,6 +4,7 @@
 
 #include "testing/temp_home.h"
 #include "zirta/core/unicode.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

@@ -12,6 +12,7 @@
 #include "testing/temp_home.h"
 #include "zirta/core/clock.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/stars/stars_cycle.h"
 #include "zirta/stars/status_pages.h"
 

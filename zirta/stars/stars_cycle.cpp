@@ -17,6 +17,8 @@
 
 namespace zirta {
 
+namespace texts = star_texts;
+
 namespace {
 
 using nlohmann::json;

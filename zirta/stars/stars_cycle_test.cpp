@@ -9,6 +9,7 @@
 #include "testing/temp_home.h"
 #include "testing/unix_listener.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/tides/notify.h"
 
 namespace zirta {

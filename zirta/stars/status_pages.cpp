@@ -8,6 +8,8 @@
 
 namespace zirta {
 
+namespace texts = star_texts;
+
 namespace {
 
 using nlohmann::json;

@@ -7,7 +7,7 @@
 
 #include "zirta/core/text_pattern.h"
 
-namespace zirta::texts {
+namespace zirta::star_texts {
 
 // Put before a project check's summary when the service itself works.
 inline constexpr std::string_view kAllWorkingPrefix = "tutto funziona · ";
@@ -63,4 +63,4 @@ inline constexpr std::string_view kStarsBroke = "{n} stelle rosse";
 inline constexpr std::string_view kBrokenRowLine = "{name}: {title} — {state}";
 inline constexpr std::string_view kBrokenStarLine = "{name}: {summary}";
 
-}  // namespace zirta::texts
+}  // namespace zirta::star_texts

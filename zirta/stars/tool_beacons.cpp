@@ -10,6 +10,8 @@
 
 namespace zirta {
 
+namespace texts = star_texts;
+
 namespace {
 
 using nlohmann::json;

@@ -18,6 +18,7 @@
 #include "zirta/core/unicode.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/notifications.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/tides/texts.h"
 
 namespace zirta {

@@ -12,6 +12,7 @@
 #include "testing/unix_listener.h"
 #include "zirta/platform/bus_stand_in.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

@@ -34,7 +34,7 @@ constexpr double kSlowCycleReadingBudget = 75;
 // the run: every alert is remembered there before it goes out, so without the store it would go
 // out again at every run.
 std::nullopt_t storeUnwritable(const platform::Preferences& store) {
-  std::cout << kAlertLine << kStoreUnwritable << store.path().string() << "\n";
+  std::cout << texts::kAlertLine << texts::kStoreUnwritable << store.path().string() << "\n";
   return std::nullopt;
 }
 

@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "zirta/core/time_forms.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 

@@ -6,6 +6,7 @@
 
 #include "testing/temp_home.h"
 #include "zirta/core/time_forms.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 namespace {

@@ -7,6 +7,7 @@
 
 #include "testing/fixture_home.h"
 #include "zirta/core/json_text.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/silence/silence.h"
 #include "zirta/tides/wave_alerts.h"
 

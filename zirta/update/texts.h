@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-namespace zirta::texts {
+namespace zirta::update_texts {
 
 // Local builds, printed to the background agent's log.
 inline constexpr std::string_view kLocalUpdateInstalled =
@@ -42,4 +42,4 @@ inline constexpr std::string_view kLocalChannelState =
     "si aggiorna da sola quando c'è una build nuova in Fase0";
 inline constexpr std::string_view kReleaseChannelIdle = "controlla il sito ogni 6 ore";
 
-}  // namespace zirta::texts
+}  // namespace zirta::update_texts
