@@ -9,8 +9,8 @@
 namespace zirta {
 
 std::string Debt::key() const {
-  return channel + "|" + who + "|" + std::to_string(static_cast<int64_t>(std::trunc(date))) +
-         "|" + std::to_string(unread);
+  return channel + "|" + who + "|" + std::to_string(static_cast<int64_t>(std::trunc(date))) + "|" +
+         std::to_string(unread);
 }
 
 bool Debt::closed() const {
@@ -24,6 +24,7 @@ int64_t Scan::questions() const {
 
 ScanContext::ScanContext() : home(platform::home()) {}
 
-ScanContext::ScanContext(std::filesystem::path home, double now) : home(std::move(home)), now(now) {}
+ScanContext::ScanContext(std::filesystem::path home, double now)
+    : home(std::move(home)), now(now) {}
 
 }  // namespace zirta

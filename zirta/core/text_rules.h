@@ -11,19 +11,19 @@ namespace zirta {
 
 // Phrases that ask for an answer, searched in this order.
 inline constexpr std::array<std::string_view, 23> kAskPhrases = {
-    "fammi sapere", "ci sei",     "mi dici",     "mi fai sapere", "puoi ",       "potresti",
-    "riesci",       "quando ",    "che ne pensi", "hai visto",    "rispondi",    "chiamami",
-    "mi chiami",    "sei libero", "sei libera",  "ti va",         "come va",     "dove sei",
-    "a che ora",    "let me know", "can you",    "could you",     "are you"};
+    "fammi sapere", "ci sei",      "mi dici",      "mi fai sapere", "puoi ",    "potresti",
+    "riesci",       "quando ",     "che ne pensi", "hai visto",     "rispondi", "chiamami",
+    "mi chiami",    "sei libero",  "sei libera",   "ti va",         "come va",  "dove sei",
+    "a che ora",    "let me know", "can you",      "could you",     "are you"};
 
 // Openings of messages that close a conversation, matched as prefixes.
 inline constexpr std::array<std::string_view, 34> kClosingStarts = {
-    "grazie", "figurati",  "ci mancherebbe", "prego",      "tranquill",   "ok",
-    "va bene", "perfetto", "certo",          "ovvio",      "top",         "ottimo",
-    "bene",   "haha",      "ahah",           "ahaha",      "massi",       "buonanotte",
-    "notte",  "a dopo",    "a domani",       "ciao",       "un abbraccio", "baci",
-    "anche a te", "altrettanto", "nono",     "si si",      "sisi",        "esatto",
-    "infatti", "giusto",   "è finita bene",  "ora guardo"};
+    "grazie",     "figurati",    "ci mancherebbe", "prego",     "tranquill",    "ok",
+    "va bene",    "perfetto",    "certo",          "ovvio",     "top",          "ottimo",
+    "bene",       "haha",        "ahah",           "ahaha",     "massi",        "buonanotte",
+    "notte",      "a dopo",      "a domani",       "ciao",      "un abbraccio", "baci",
+    "anche a te", "altrettanto", "nono",           "si si",     "sisi",         "esatto",
+    "infatti",    "giusto",      "è finita bene",  "ora guardo"};
 
 // Phrases typical of companies.
 inline constexpr std::array<std::string_view, 11> kServicePhrases = {

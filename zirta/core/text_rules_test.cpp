@@ -14,10 +14,12 @@ struct TextCase {
 
 TEST(TextRules, AsksSomething) {
   const TextCase cases[] = {
-      {"Puoi passare?", true},   {"puoi passare", true},  {"Dove sei", true},
-      {"quando", false},         {"QUANDO arrivi", true}, {"Ci vediamo alle 8", false},
-      {"Let me know", true},     {"", false},             {"Fammi Sapere", true},
-      {"CI SEİ stasera", true},  {"\u212AOME", false},
+      {"Puoi passare?", true}, {"puoi passare", true},
+      {"Dove sei", true},      {"quando", false},
+      {"QUANDO arrivi", true}, {"Ci vediamo alle 8", false},
+      {"Let me know", true},   {"", false},
+      {"Fammi Sapere", true},  {"CI SEİ stasera", true},
+      {"\u212AOME", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -27,10 +29,22 @@ TEST(TextRules, AsksSomething) {
 
 TEST(TextRules, ClosesConversation) {
   const TextCase cases[] = {
-      {"  Grazie!  ", true}, {"", true},           {"ok?", false},         {"topolino", true},
-      {"Grazie mille!", true}, {"👍", true},       {"ok ci vediamo", true}, {"10 grazie", true},
-      {"Ottimo, e domani?", false}, {"123", false}, {"\n\tVa bene\n", true}, {"Domani?", false},
-      {"È finita bene", true}, {"Passo alle 5", false}, {"!!! ...", true}, {"Okay", true},
+      {"  Grazie!  ", true},
+      {"", true},
+      {"ok?", false},
+      {"topolino", true},
+      {"Grazie mille!", true},
+      {"👍", true},
+      {"ok ci vediamo", true},
+      {"10 grazie", true},
+      {"Ottimo, e domani?", false},
+      {"123", false},
+      {"\n\tVa bene\n", true},
+      {"Domani?", false},
+      {"È finita bene", true},
+      {"Passo alle 5", false},
+      {"!!! ...", true},
+      {"Okay", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -58,8 +72,8 @@ TEST(TextRules, LooksLikeService) {
 
 TEST(TextRules, LooksAutomated) {
   const TextCase cases[] = {
-      {"40916", true},           {"+39 333 123 4567", false}, {"Amazon", true},
-      {"INFO1234567", true},     {"anna@example.com", false}, {"AB@12", false},
+      {"40916", true},          {"+39 333 123 4567", false}, {"Amazon", true},
+      {"INFO1234567", true},    {"anna@example.com", false}, {"AB@12", false},
       {"+393331234567", false},
   };
   for (const auto& c : cases) {
@@ -72,7 +86,7 @@ TEST(TextRules, CleanRemovesDirectionMarksAndOuterSpaces) {
   EXPECT_EQ(clean("\u2068Anna Rossi\u2069"), "Anna Rossi");
   EXPECT_EQ(clean(" \t\u202A+39 333\u202C \t"), "+39 333");
   EXPECT_EQ(clean("12\u202F000"), "12\u202F000");  // a narrow no-break space stays
-  EXPECT_EQ(clean("\nriga\n"), "\nriga\n");         // line breaks stay
+  EXPECT_EQ(clean("\nriga\n"), "\nriga\n");        // line breaks stay
 }
 
 TEST(Unicode, LowerCasingIsFullAndLocaleFree) {

@@ -149,8 +149,9 @@ void printTextReport(std::ostream& out, const Scan& scan, const std::string& tid
   for (const Debt& d : scan.debts) {
     // Names, texts and problems come from other people and databases: printed, they must not
     // break lines or reach the terminal as control sequences.
-    out << fill(texts::kDebtLine, {d.asks ? "?" : "·", channelColumn(d.channel), terminalText(d.who),
-                                   std::to_string(d.unread), age(d.hours(now))})
+    out << fill(texts::kDebtLine,
+                {d.asks ? "?" : "·", channelColumn(d.channel), terminalText(d.who),
+                 std::to_string(d.unread), age(d.hours(now))})
         << "\n";
     out << "    «" << terminalText(shortText(d.text)) << "»\n";
   }

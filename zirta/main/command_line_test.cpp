@@ -103,10 +103,16 @@ TEST(CommandLine, TextReportLinesOfDebts) {
   scan.read = {{"Messaggi", 2}, {"Email", 1}, {"Chiamate", 4}};
   scan.closed = 1;
   const double now = 1'800'000'000;
-  Debt call{.channel = "Chiamate", .who = "Anna", .text = "Ti ha chiamato alle 10:02",
-            .date = now - 3 * 3600, .asks = true};
-  Debt longChannel{.channel = "Messaggistica", .who = "Luca", .text = "riga\nseconda",
-                   .date = now - 50 * 3600, .asks = false};
+  Debt call{.channel = "Chiamate",
+            .who = "Anna",
+            .text = "Ti ha chiamato alle 10:02",
+            .date = now - 3 * 3600,
+            .asks = true};
+  Debt longChannel{.channel = "Messaggistica",
+                   .who = "Luca",
+                   .text = "riga\nseconda",
+                   .date = now - 50 * 3600,
+                   .asks = false};
   longChannel.unread = 4;
   scan.debts = {call, longChannel};
   scan.problems = {"SQL: no such table: x"};
@@ -114,16 +120,17 @@ TEST(CommandLine, TextReportLinesOfDebts) {
   printTextReport(out, scan, "sera", now);
   std::string text = out.str();
   EXPECT_TRUE(text.starts_with("— orlea della sera, ")) << text;
-  EXPECT_NE(text.find("\nDa leggere e da rispondere: 2 (1 con una domanda)\n"
-                      "Da leggere ma senza bisogno di risposta (grazie, ok, servizi), non contati: 1\n"
-                      "Conversazioni con messaggi da leggere: Messaggi 2, WhatsApp 0, Gruppi 0, Email 1\n"
-                      "\n"
-                      "? Chiamate  Anna — 1 da leggere, 3 h\n"
-                      "    «Ti ha chiamato alle 10:02»\n"
-                      "· Messaggis Luca — 4 da leggere, da 2 giorni\n"
-                      "    «riga seconda»\n"
-                      "! SQL: no such table: x\n"),
-            std::string::npos)
+  EXPECT_NE(
+      text.find("\nDa leggere e da rispondere: 2 (1 con una domanda)\n"
+                "Da leggere ma senza bisogno di risposta (grazie, ok, servizi), non contati: 1\n"
+                "Conversazioni con messaggi da leggere: Messaggi 2, WhatsApp 0, Gruppi 0, Email 1\n"
+                "\n"
+                "? Chiamate  Anna — 1 da leggere, 3 h\n"
+                "    «Ti ha chiamato alle 10:02»\n"
+                "· Messaggis Luca — 4 da leggere, da 2 giorni\n"
+                "    «riga seconda»\n"
+                "! SQL: no such table: x\n"),
+      std::string::npos)
       << text;
 }
 

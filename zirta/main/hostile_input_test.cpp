@@ -97,8 +97,7 @@ TEST(HostileInput, DatesBeyondAnyClockSkipTheirRows) {
   ASSERT_EQ(sources.status, 0);
   for (const char* line : {"WhatsApp: ultimo messaggio mai, ", "Chiamate: ultima mai, ",
                            "Mail (anche Gmail): ultima email ricevuta mai, "}) {
-    EXPECT_NE(sources.out.find(line), std::string::npos)
-        << line << "\n" << sources.out;
+    EXPECT_NE(sources.out.find(line), std::string::npos) << line << "\n" << sources.out;
   }
 }
 

@@ -23,9 +23,9 @@
 #include "zirta/core/clock.h"
 #include "zirta/core/settings.h"
 #include "zirta/main/command_line.h"
+#include "zirta/scan/scan.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/sources/paths.h"
-#include "zirta/scan/scan.h"
 
 namespace {
 

@@ -3,6 +3,8 @@
 // opened it and closed when it goes out of scope; use it on one thread.
 #pragma once
 
+#include <sqlite3.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -11,8 +13,6 @@
 #include <string_view>
 #include <utility>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "zirta/core/debt.h"
 

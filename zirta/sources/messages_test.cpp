@@ -51,9 +51,9 @@ TEST(MessagesSource, JoinsTheLastFiveUnreadTextsDatedByTheFirst) {
 
 TEST(MessagesSource, SkipsWhatIsNotAnUnreadIncomingMessageOfAPersonFromTheLastFortnight) {
   FixtureHome home;
-  home.addChat("40916", {unread("Il tuo codice è 1234", 1)});             // short code
-  home.addChat("Amazon", {unread("Ordine spedito", 1)});                  // alphanumeric sender
-  home.addChat("+393330000001", {unread("vecchio", 14 * 24 + 1)});        // older than 14 days
+  home.addChat("40916", {unread("Il tuo codice è 1234", 1)});       // short code
+  home.addChat("Amazon", {unread("Ordine spedito", 1)});            // alphanumeric sender
+  home.addChat("+393330000001", {unread("vecchio", 14 * 24 + 1)});  // older than 14 days
   home.addChat("+393330000002", {{.text = "letto", .date = kNow - kHour, .read = true}});
   home.addChat("+393330000003", {{.text = "mio", .date = kNow - kHour, .fromMe = true}});
   home.addChat("+393330000004", {{.text = "👍", .date = kNow - kHour, .associatedType = 2000}});
