@@ -32,6 +32,8 @@
 
 namespace zirta {
 
+namespace texts = update_texts;
+
 namespace {
 
 namespace fs = std::filesystem;
