@@ -92,7 +92,8 @@ void removeOldCopies(const fs::path& folder) {
 }
 
 std::optional<std::string> swapInstalled(const fs::path& source, const RunningCopy& copy,
-                                         const fs::path& home) {
+                                         const fs::path& home,
+                                         const std::optional<std::string>& team) {
   const fs::path target = appTarget(copy, home);
   const fs::path folder = target.parent_path();
   std::error_code error;
@@ -115,7 +116,7 @@ std::optional<std::string> swapInstalled(const fs::path& source, const RunningCo
                kCopyLimit)) {
     return fail(std::string(texts::kCopyFailed));
   }
-  const auto ours = signingTeam(copy.bundle);
+  const auto ours = team ? team : signingTeam(copy.bundle);
   const auto theirs = signingTeam(staged);
   if (!ours || !theirs || *ours != *theirs) return fail(std::string(texts::kStagedCopyUnsigned));
 
@@ -158,7 +159,7 @@ bool localUpdateIfNewer(const RunningCopy& copy, const fs::path& home, std::ostr
     out << fill(texts::kLocalUpdateForeignSignature, {number}) << "\n";
     return false;
   }
-  if (auto problem = swapInstalled(build, copy, home)) {
+  if (auto problem = swapInstalled(build, copy, home, installedTeam)) {
     out << texts::kLocalUpdateFailed << *problem << "\n";
     return false;
   }

@@ -25,15 +25,16 @@ bool runTool(const std::string& path, const std::vector<std::string>& args, doub
 // Puts a copy of the bundle at `source` at appTarget(copy, home):
 //   1. copies it into ".OrleaUpdate-{UUID}" beside the target (same file system), keeping the
 //      files' modes;
-//   2. checks that the copy is signed by the running copy's team: a source that changed after
-//      the caller checked it never goes in;
+//   2. checks that the copy is signed by the running copy's team (`team`, when the caller has
+//      just read it: a bundle of some hundred megabytes takes a while to check): a source that
+//      changed after the caller checked it never goes in;
 //   3. exchanges it with the target in one step (or moves it there when there is none), and
 //      keeps the old copy beside it as ".Orlea Zirta.app.precedente-{UUID}" until no process
 //      runs from it (removeOldCopies).
 // Nothing on success; else the description of the error, and the target is untouched.
 std::optional<std::string> swapInstalled(const std::filesystem::path& source,
-                                         const RunningCopy& copy,
-                                         const std::filesystem::path& home);
+                                         const RunningCopy& copy, const std::filesystem::path& home,
+                                         const std::optional<std::string>& team = std::nullopt);
 
 // Removes the old copies kept in `folder` by earlier swaps that no running process executes.
 void removeOldCopies(const std::filesystem::path& folder);

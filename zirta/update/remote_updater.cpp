@@ -203,15 +203,22 @@ bool RemoteUpdater::install() {
     return err(texts::kImageUnopenable);
   }
   const fs::path mounted = mount / kBundleName;
+  // The bundle must be this program, of the version the manifest names, signed by the running
+  // copy's own team; the cheap tests first, the signatures (every byte hashed) last.
   const auto info = readBundleInfo(mounted);
-  const auto theirs = signingTeam(mounted);
-  const auto ours = signingTeam(copy_.bundle);
-  if (!info || info->identifier.value_or("") != copy_.identifier ||
-      info->shortVersion != release->version || !theirs || !ours || *theirs != *ours) {
+  std::optional<std::string> ours;
+  bool expected = info && info->identifier.value_or("") == copy_.identifier &&
+                  info->shortVersion == release->version;
+  if (expected) {
+    ours = signingTeam(copy_.bundle);
+    const auto theirs = ours ? signingTeam(mounted) : std::nullopt;
+    expected = ours && theirs && *theirs == *ours;
+  }
+  if (!expected) {
     detach();
     return err(texts::kUnexpectedVersion);
   }
-  if (auto problem = swapInstalled(mounted, copy_, home_)) {
+  if (auto problem = swapInstalled(mounted, copy_, home_, ours)) {
     detach();
     return err(*problem);
   }
