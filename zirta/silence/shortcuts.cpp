@@ -13,6 +13,7 @@
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_file.h"
 #include "zirta/silence/texts.h"
+#include "zirta/sources/plist.h"
 
 namespace zirta {
 
@@ -21,12 +22,6 @@ namespace texts = silence_texts;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Frees a property-list tree when it goes out of scope.
-struct PlistFree {
-  void operator()(plist_t node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
 
 void set(plist_t dict, const char* key, plist_t value) { plist_dict_set_item(dict, key, value); }
 

@@ -13,16 +13,11 @@
 #include <initializer_list>
 #include <memory>
 
-#include "zirta/sources/plist_limits.h"
+#include "zirta/sources/plist.h"
 
 namespace zirta {
 
 namespace {
-
-struct PlistFree {
-  void operator()(void* node) const { plist_free(static_cast<plist_t>(node)); }
-};
-using PlistPtr = std::unique_ptr<void, PlistFree>;
 
 // Binary property lists and XML ones; the other text syntaxes never hold keyed archives, and
 // keeping other bytes away from the text parsers keeps the typed-stream path cheap.
@@ -99,12 +94,10 @@ class Archive {
 }  // namespace
 
 std::optional<std::string> decodeKeyedArchive(std::string_view bytes) {
-  if (!looksLikePropertyList(bytes) || bytes.size() > UINT32_MAX) return std::nullopt;
+  if (!looksLikePropertyList(bytes)) return std::nullopt;
   // Lists nested too deep or expanding too far are as undecodable as broken ones.
-  if (!plistWithinLimits(bytes)) return std::nullopt;
-  plist_t raw = nullptr;
-  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-  PlistPtr plist(raw);
+  Plist plist = parsePlist(bytes);
+  plist_t raw = plist.get();
   if (raw == nullptr || plist_get_node_type(raw) != PLIST_DICT) return std::nullopt;
 
   plist_t objects = plist_dict_get_item(raw, "$objects");

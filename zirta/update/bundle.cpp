@@ -9,17 +9,13 @@
 #include <system_error>
 
 #include "zirta/platform/files.h"
+#include "zirta/sources/plist.h"
 
 namespace zirta {
 
 namespace {
 
 namespace fs = std::filesystem;
-
-struct PlistFree {
-  void operator()(plist_t node) const { plist_free(node); }
-};
-using Plist = std::unique_ptr<void, PlistFree>;
 
 std::optional<std::string> stringValue(plist_t dict, const char* key) {
   plist_t node = plist_dict_get_item(dict, key);
@@ -33,10 +29,7 @@ std::optional<std::string> stringValue(plist_t dict, const char* key) {
 }  // namespace
 
 std::optional<BundleInfo> parseBundleInfo(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > std::numeric_limits<uint32_t>::max()) return std::nullopt;
-  plist_t raw = nullptr;
-  plist_from_memory(bytes.data(), static_cast<uint32_t>(bytes.size()), &raw);
-  Plist root(raw);
+  Plist root = parsePlist(bytes);
   if (!root || plist_get_node_type(root.get()) != PLIST_DICT) return std::nullopt;
   BundleInfo info;
   info.identifier = stringValue(root.get(), "CFBundleIdentifier");

@@ -12,8 +12,13 @@
 
 #include "zirta/platform/download.h"
 #include "zirta/platform/http.h"
-#include "zirta/platform/local_model.h"
 #include "zirta/platform/notifications.h"
+
+namespace zirta::platform {
+// The local model's types, known only to the files that call or implement it.
+struct LocalModelServer;
+struct JsonSchemaFormat;
+}  // namespace zirta::platform
 
 namespace zirta::platform::desktop {
 

@@ -7,6 +7,7 @@
 #include <mutex>
 
 #include "zirta/platform/desktop/desktop.h"
+#include "zirta/platform/local_model.h"
 
 namespace zirta::platform::desktop {
 
