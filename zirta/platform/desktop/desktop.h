@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,5 +52,11 @@ std::vector<HttpResponse> httpRequests(const std::vector<HttpRequest>& requests)
 
 // Downloads of updates over HTTPS (libcurl).
 std::optional<std::string> download(const DownloadRequest& request);
+
+// The keyring of the session bus (libsecret).
+bool storeSecret(const std::string& service, const std::string& account, const std::string& secret);
+std::optional<std::string> loadSecret(const std::string& service, const std::string& account);
+bool deleteSecret(const std::string& service, const std::string& account);
+std::set<std::string> secretAccounts(const std::string& service);
 
 }  // namespace zirta::platform::desktop

@@ -19,6 +19,10 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .httpRequest = d::httpRequest,
       .httpRequests = d::httpRequests,
       .download = d::download,
+      .storeSecret = d::storeSecret,
+      .loadSecret = d::loadSecret,
+      .deleteSecret = d::deleteSecret,
+      .secretAccounts = d::secretAccounts,
   };
   return &table;
 }

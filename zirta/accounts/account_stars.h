@@ -1,0 +1,23 @@
+// The connected accounts as stars: the stars cycle's context with the ids of the tokens in the
+// keyring and the check that turns each stored token into the account's star. Thread-safe.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zirta/accounts/connector.h"
+#include "zirta/stars/beacon.h"
+#include "zirta/stars/stars_cycle.h"
+
+namespace zirta {
+
+// The star of account `id`: its connector's check with its stored token. Nothing when there is
+// no connector or no readable token, or the check gave nothing.
+std::optional<Beacon> accountStar(const std::string& id,
+                                  const std::vector<Connector>& table = connectors());
+
+// `context` with the connected accounts (connectedAccounts()) and accountStar as their check.
+StarContext withAccounts(StarContext context = {});
+
+}  // namespace zirta
