@@ -29,6 +29,8 @@ bool showNotification(const std::string& busAddress, const DesktopNotification& 
                       double timeout);
 bool nameHasOwner(const std::string& busAddress, const std::string& name);
 bool askToQuit(const std::string& busAddress, const std::string& name);
+// Whether the bus at `busAddress` completes a connection within a few seconds.
+bool busAnswers(const std::string& busAddress);
 
 // Launching applications (GAppInfo).
 bool openURI(const std::string& address);
@@ -53,10 +55,14 @@ std::vector<HttpResponse> httpRequests(const std::vector<HttpRequest>& requests)
 // Downloads of updates over HTTPS (libcurl).
 std::optional<std::string> download(const DownloadRequest& request);
 
-// The keyring of the session bus (libsecret).
-bool storeSecret(const std::string& service, const std::string& account, const std::string& secret);
-std::optional<std::string> loadSecret(const std::string& service, const std::string& account);
-bool deleteSecret(const std::string& service, const std::string& account);
-std::set<std::string> secretAccounts(const std::string& service);
+// The keyring of the session bus (libsecret); `busAddress` is the address libsecret's own
+// connection reaches.
+bool storeSecret(const std::string& busAddress, const std::string& service,
+                 const std::string& account, const std::string& secret);
+std::optional<std::string> loadSecret(const std::string& busAddress, const std::string& service,
+                                      const std::string& account);
+bool deleteSecret(const std::string& busAddress, const std::string& service,
+                  const std::string& account);
+std::set<std::string> secretAccounts(const std::string& busAddress, const std::string& service);
 
 }  // namespace zirta::platform::desktop

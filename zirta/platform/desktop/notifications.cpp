@@ -226,6 +226,11 @@ bool showNotification(const std::string& busAddress, const DesktopNotification& 
   return true;
 }
 
+bool busAnswers(const std::string& busAddress) {
+  Bus bus(busAddress, kConnectMs);
+  return static_cast<bool>(bus);
+}
+
 bool nameHasOwner(const std::string& busAddress, const std::string& name) {
   if (!g_dbus_is_name(name.c_str())) return false;
   Bus bus(busAddress, kBusCallMs);
