@@ -154,11 +154,12 @@ Light supabaseLight(std::string_view status) {
 }
 
 std::string supabaseWord(const std::string& status) {
-  if (status == "ACTIVE_HEALTHY") return std::string(texts::kDatabaseActive);
-  if (status == "INACTIVE" || status == "PAUSED") return std::string(texts::kDatabasePaused);
-  if (status == "COMING_UP") return std::string(texts::kDatabaseComingUp);
-  if (status == "ACTIVE_UNHEALTHY") return std::string(texts::kDatabaseUnhealthy);
-  if (status == "RESTORING") return std::string(texts::kDatabaseRestoring);
+  if (status == "ACTIVE_HEALTHY") return std::string(account_texts::kDatabaseActive);
+  if (status == "INACTIVE" || status == "PAUSED")
+    return std::string(account_texts::kDatabasePaused);
+  if (status == "COMING_UP") return std::string(account_texts::kDatabaseComingUp);
+  if (status == "ACTIVE_UNHEALTHY") return std::string(account_texts::kDatabaseUnhealthy);
+  if (status == "RESTORING") return std::string(account_texts::kDatabaseRestoring);
   return lowerCase(status);
 }
 
@@ -213,17 +214,17 @@ std::optional<Beacon> vercelCheck(const std::string& token, const HttpCall& call
   for (const json* project : objects(*list)) {
     const json* deployment = firstObject(field(*project, "latestDeployments"));
     const json& d = deployment != nullptr ? *deployment : json();
-    std::string state = textOr(d, "readyState", texts::kNoDash);
+    std::string state = textOr(d, "readyState", account_texts::kNoDash);
     std::optional<double> created;
     if (auto ms = number(field(d, "createdAt"))) created = *ms / 1000;
     std::optional<std::string> url = text(d, "url");
-    json row = item(textOr(*project, "name"), fill(texts::kDeploy, {lowerCase(state)}),
+    json row = item(textOr(*project, "name"), fill(account_texts::kDeploy, {lowerCase(state)}),
                     vercelLight(state), created ? ago(created, now) : "",
                     url ? "https://" + *url : console("vercel") + "/dashboard");
     row["deploy"] = textOr(d, "uid");
     items.push_back(std::move(row));
   }
-  return summarize("vercel", "Vercel", std::move(items), texts::kNounProjects);
+  return summarize("vercel", "Vercel", std::move(items), account_texts::kNounProjects);
 }
 
 std::optional<Beacon> netlifyCheck(const std::string& token, const HttpCall& call,
@@ -241,15 +242,16 @@ std::optional<Beacon> netlifyCheck(const std::string& token, const HttpCall& cal
         token);
     const json* deploy = firstObject(bodyOr(deploys));
     const json& d = deploy != nullptr ? *deploy : json();
-    std::string state = text(d, "state").value_or(textOr(*site, "state", texts::kNoDash));
+    std::string state = text(d, "state").value_or(textOr(*site, "state", account_texts::kNoDash));
     std::string link = text(*site, "admin_url").value_or(textOr(*site, "url"));
-    json row = item(textOr(*site, "name"), fill(texts::kDeploy, {state}), netlifyLight(state),
-                    deploy != nullptr ? ago(isoDate(field(d, "created_at")), now) : "", link);
+    json row =
+        item(textOr(*site, "name"), fill(account_texts::kDeploy, {state}), netlifyLight(state),
+             deploy != nullptr ? ago(isoDate(field(d, "created_at")), now) : "", link);
     row["deploy"] = deploy != nullptr ? idText(field(d, "id")) : "";
     row["errore"] = textOr(d, "error_message");
     items.push_back(std::move(row));
   }
-  return summarize("netlify", "Netlify", std::move(items), texts::kNounSites);
+  return summarize("netlify", "Netlify", std::move(items), account_texts::kNounSites);
 }
 
 std::optional<Beacon> githubCheck(const std::string& token, const HttpCall& call,
@@ -278,7 +280,7 @@ std::optional<Beacon> githubCheck(const std::string& token, const HttpCall& call
     if (run != nullptr) {
       bool completed = textOr(*run, "status") == "completed";
       std::string conclusion = textOr(*run, "conclusion");
-      std::string word = completed ? conclusion : std::string(texts::kRunInProgress);
+      std::string word = completed ? conclusion : std::string(account_texts::kRunInProgress);
       Light light = Light::kWarn;
       if (completed) {
         light = (conclusion == "failure" || conclusion == "timed_out" ||
@@ -286,14 +288,14 @@ std::optional<Beacon> githubCheck(const std::string& token, const HttpCall& call
                     ? Light::kBroken
                     : Light::kOk;
       }
-      items.push_back(item(title, fill(texts::kCIRun, {word, textOr(*run, "name")}), light,
+      items.push_back(item(title, fill(account_texts::kCIRun, {word, textOr(*run, "name")}), light,
                            ago(isoDate(field(*run, "created_at")), now), textOr(*run, "html_url")));
     } else {
-      items.push_back(item(title, std::string(texts::kNoCI), Light::kOff, ago(pushed, now),
+      items.push_back(item(title, std::string(account_texts::kNoCI), Light::kOff, ago(pushed, now),
                            textOr(*repo, "html_url")));
     }
   }
-  return summarize("github", "GitHub", std::move(items), texts::kNounRepositories);
+  return summarize("github", "GitHub", std::move(items), account_texts::kNounRepositories);
 }
 
 std::optional<Beacon> supabaseCheck(const std::string& token, const HttpCall& call,
@@ -306,12 +308,12 @@ std::optional<Beacon> supabaseCheck(const std::string& token, const HttpCall& ca
     std::string status = textOr(*project, "status", "UNKNOWN");
     std::string id = idText(field(*project, "id"));
     if (id.empty()) id = idText(field(*project, "ref"));
-    items.push_back(item(textOr(*project, "name"),
-                         fill(texts::kDatabase, {supabaseWord(status), textOr(*project, "region")}),
-                         supabaseLight(status), "",
-                         console("supabase") + "/dashboard/project/" + pathSegment(id)));
+    items.push_back(item(
+        textOr(*project, "name"),
+        fill(account_texts::kDatabase, {supabaseWord(status), textOr(*project, "region")}),
+        supabaseLight(status), "", console("supabase") + "/dashboard/project/" + pathSegment(id)));
   }
-  return summarize("supabase", "Supabase", std::move(items), texts::kNounProjects);
+  return summarize("supabase", "Supabase", std::move(items), account_texts::kNounProjects);
 }
 
 std::optional<Beacon> sentryCheck(const std::string& token, const HttpCall& call,
@@ -334,8 +336,8 @@ std::optional<Beacon> sentryCheck(const std::string& token, const HttpCall& call
     if (issues.body && issues.body->is_array()) n = std::min(issues.body->size(), kSentryIssues);
     total += static_cast<int64_t>(n);
     Light light = n == 0 ? Light::kOk : (n < 5 ? Light::kWarn : Light::kBroken);
-    std::string state =
-        n > 0 ? fill(texts::kNewErrors, {std::to_string(n)}) : std::string(texts::kNoNewErrors);
+    std::string state = n > 0 ? fill(account_texts::kNewErrors, {std::to_string(n)})
+                              : std::string(account_texts::kNoNewErrors);
     std::string link;
     if (hostLabel(org)) {
       link = "https://" + org + std::string(kSentryOrgConsoleSuffix) +
@@ -343,8 +345,8 @@ std::optional<Beacon> sentryCheck(const std::string& token, const HttpCall& call
     }
     items.push_back(item(text(*project, "name").value_or(slug), state, light, "", link));
   }
-  Beacon beacon = summarize("sentry", "Sentry", std::move(items), texts::kNounProjects);
-  beacon.metric = metric(texts::kMetricNewErrors, std::to_string(total),
+  Beacon beacon = summarize("sentry", "Sentry", std::move(items), account_texts::kNounProjects);
+  beacon.metric = metric(account_texts::kMetricNewErrors, std::to_string(total),
                          std::min(static_cast<double>(total) / 5 + 0.6, 3.0));
   return beacon;
 }
@@ -389,28 +391,28 @@ std::optional<Beacon> stripeCheck(const std::string& token, const HttpCall& call
     payments = Light::kWarn;
   }
   std::vector<BeaconItem> items;
-  items.push_back(item(
-      std::string(texts::kPaymentsTitle),
-      failed > 0 ? fill(texts::kPaymentsRefused, {std::to_string(failed), std::to_string(count)})
-                 : fill(texts::kPaymentsAllWell, {std::to_string(count)}),
-      payments, "", dashboard + "/payments?status[0]=failed"));
+  items.push_back(item(std::string(account_texts::kPaymentsTitle),
+                       failed > 0 ? fill(account_texts::kPaymentsRefused,
+                                         {std::to_string(failed), std::to_string(count)})
+                                  : fill(account_texts::kPaymentsAllWell, {std::to_string(count)}),
+                       payments, "", dashboard + "/payments?status[0]=failed"));
 
   HttpJSONAnswer hooks = apiGet(call, base + "/v1/webhook_endpoints?limit=20", std::nullopt, token);
   const json& endpoints = field(bodyOr(hooks), "data");
   if (endpoints.is_array()) {
     for (const json* endpoint : objects(endpoints)) {
       if (textOr(*endpoint, "status") != "disabled") continue;
-      items.push_back(item(std::string(texts::kWebhookDisabled), textOr(*endpoint, "url"),
+      items.push_back(item(std::string(account_texts::kWebhookDisabled), textOr(*endpoint, "url"),
                            Light::kBroken, "", dashboard + "/webhooks"));
     }
   }
 
-  Beacon beacon = summarize("stripe", "Stripe", std::move(items), texts::kNounChecks);
+  Beacon beacon = summarize("stripe", "Stripe", std::move(items), account_texts::kNounChecks);
   double pace = today > 0 ? 1.5 : 0.5;
   if (before / 7 > 0) pace = std::clamp(today / (before / 7), 0.3, 3.0);
   char amount[400];
   std::snprintf(amount, sizeof amount, "%.0f", today);
-  beacon.metric = metric(texts::kMetricTakings, std::string(amount) + " " + currency, pace);
+  beacon.metric = metric(account_texts::kMetricTakings, std::string(amount) + " " + currency, pace);
   return beacon;
 }
 
@@ -429,14 +431,14 @@ std::optional<Beacon> cloudflareCheck(const std::string& token, const HttpCall& 
     if (!result.is_array()) continue;
     for (const json* project : objects(result, kCloudflareProjects)) {
       std::string status = textOr(field(field(*project, "latest_deployment"), "latest_stage"),
-                                  "status", texts::kNoDash);
+                                  "status", account_texts::kNoDash);
       std::string name = textOr(*project, "name");
       items.push_back(
-          item(name, fill(texts::kDeploy, {status}), cloudflareLight(status), "",
+          item(name, fill(account_texts::kDeploy, {status}), cloudflareLight(status), "",
                console("cloudflare") + "/" + accountId + "/pages/view/" + pathSegment(name)));
     }
   }
-  return summarize("cloudflare", "Cloudflare", std::move(items), texts::kNounProjects);
+  return summarize("cloudflare", "Cloudflare", std::move(items), account_texts::kNounProjects);
 }
 
 std::optional<Beacon> renderCheck(const std::string& token, const HttpCall& call,
@@ -455,16 +457,16 @@ std::optional<Beacon> renderCheck(const std::string& token, const HttpCall& call
         token);
     const json* first = firstObject(bodyOr(deploys));
     std::string status = first != nullptr
-                             ? textOr(field(*first, "deploy"), "status", texts::kNoDash)
-                             : std::string(texts::kNoDash);
+                             ? textOr(field(*first, "deploy"), "status", account_texts::kNoDash)
+                             : std::string(account_texts::kNoDash);
     bool suspended = textOr(service, "suspended") == "suspended";
-    items.push_back(
-        item(textOr(service, "name"),
-             suspended ? std::string(texts::kSuspended) : fill(texts::kDeploy, {status}),
-             renderLight(suspended, status), "",
-             text(service, "dashboardUrl").value_or(console("render"))));
+    items.push_back(item(
+        textOr(service, "name"),
+        suspended ? std::string(account_texts::kSuspended) : fill(account_texts::kDeploy, {status}),
+        renderLight(suspended, status), "",
+        text(service, "dashboardUrl").value_or(console("render"))));
   }
-  return summarize("render", "Render", std::move(items), texts::kNounServices);
+  return summarize("render", "Render", std::move(items), account_texts::kNounServices);
 }
 
 std::optional<Beacon> posthogCheck(const std::string& token, const HttpCall& call,
@@ -506,18 +508,20 @@ std::optional<Beacon> posthogCheck(const std::string& token, const HttpCall& cal
     for (size_t i = 0; i + 1 < series.size(); ++i) sum += series[i];
     average = sum / static_cast<double>(series.size() - 1);
   }
-  std::string summary = fill(texts::kVisitsToday, {wholeText(today)});
+  std::string summary = fill(account_texts::kVisitsToday, {wholeText(today)});
   double pace = 1;
   if (average > 0 && std::isfinite(today / average)) {
     double change = std::trunc((today / average - 1) * 100);
-    summary += fill(texts::kVisitsAgainstAverage, {change >= 0 ? "+" : "", wholeText(change)});
+    summary +=
+        fill(account_texts::kVisitsAgainstAverage, {change >= 0 ? "+" : "", wholeText(change)});
     pace = std::clamp(today / average, 0.3, 3.0);
   }
   Beacon beacon{"posthog", "PostHog", Light::kOk, summary, {}, ""};
-  beacon.items.push_back(item(std::string(texts::kVisitsTitle),
-                              fill(texts::kPageviews, {wholeText(today), wholeText(average)}),
-                              Light::kOk, "", console("posthog") + "/web"));
-  beacon.metric = metric(texts::kMetricVisits, wholeText(today), pace);
+  beacon.items.push_back(
+      item(std::string(account_texts::kVisitsTitle),
+           fill(account_texts::kPageviews, {wholeText(today), wholeText(average)}), Light::kOk, "",
+           console("posthog") + "/web"));
+  beacon.metric = metric(account_texts::kMetricVisits, wholeText(today), pace);
   return beacon;
 }
 

@@ -23,15 +23,16 @@ struct ConnectorText {
 };
 
 const ConnectorText kConnectorTexts[] = {
-    {"vercel", "Access Token", texts::kHintVercel, texts::kStepsVercel},
-    {"netlify", "Personal access token", texts::kHintNetlify, texts::kStepsNetlify},
-    {"github", "Fine-grained token", texts::kHintGithub, texts::kStepsGithub},
-    {"supabase", "Access token", texts::kHintSupabase, texts::kStepsSupabase},
-    {"sentry", "Auth token", texts::kHintSentry, texts::kStepsSentry},
-    {"stripe", texts::kTokenNameStripe, texts::kHintStripe, texts::kStepsStripe},
-    {"cloudflare", "API token", texts::kHintCloudflare, texts::kStepsCloudflare},
-    {"render", "API key", texts::kHintRender, texts::kStepsRender},
-    {"posthog", "Personal API key", texts::kHintPosthog, texts::kStepsPosthog},
+    {"vercel", "Access Token", account_texts::kHintVercel, account_texts::kStepsVercel},
+    {"netlify", "Personal access token", account_texts::kHintNetlify, account_texts::kStepsNetlify},
+    {"github", "Fine-grained token", account_texts::kHintGithub, account_texts::kStepsGithub},
+    {"supabase", "Access token", account_texts::kHintSupabase, account_texts::kStepsSupabase},
+    {"sentry", "Auth token", account_texts::kHintSentry, account_texts::kStepsSentry},
+    {"stripe", account_texts::kTokenNameStripe, account_texts::kHintStripe,
+     account_texts::kStepsStripe},
+    {"cloudflare", "API token", account_texts::kHintCloudflare, account_texts::kStepsCloudflare},
+    {"render", "API key", account_texts::kHintRender, account_texts::kStepsRender},
+    {"posthog", "Personal API key", account_texts::kHintPosthog, account_texts::kStepsPosthog},
 };
 
 // `text` with every `place` replaced by `value`.
@@ -114,12 +115,12 @@ std::pair<std::optional<Beacon>, std::optional<std::string>> connectAccount(
                                                                         std::string(message)};
   };
   std::optional<Connector> c = connector(id, table);
-  if (!c) return failed(texts::kCannotConnectYet);
+  if (!c) return failed(account_texts::kCannotConnectYet);
   std::string trimmed = trimmedToken(token);
-  if (trimmed.empty()) return failed(texts::kEmptyToken);
+  if (trimmed.empty()) return failed(account_texts::kEmptyToken);
   std::optional<Beacon> beacon = c->check ? c->check(trimmed) : std::nullopt;
-  if (!beacon) return failed(texts::kTokenRefused);
-  if (!saveToken(id, trimmed)) return failed(texts::kTokenNotSaved);
+  if (!beacon) return failed(account_texts::kTokenRefused);
+  if (!saveToken(id, trimmed)) return failed(account_texts::kTokenNotSaved);
   // A cache entry that cannot be removed only ages out within the hour.
   (void)store.remove(kProjectCheckKeyPrefix + id);
   return {std::move(beacon), std::nullopt};
@@ -177,23 +178,23 @@ Beacon summarize(const std::string& id, const std::string& name, std::vector<Bea
   auto count = [](size_t n) { return std::to_string(n); };
   if (c == 0) {
     beacon.light = Light::kQuiet;
-    beacon.summary = fill(texts::kNoEntity, {noun});
+    beacon.summary = fill(account_texts::kNoEntity, {noun});
   } else if (b == 1) {
     beacon.light = Light::kBroken;
-    beacon.summary = fill(texts::kOneProblem, {noun});
+    beacon.summary = fill(account_texts::kOneProblem, {noun});
   } else if (b > 1) {
     beacon.light = Light::kBroken;
-    beacon.summary = fill(texts::kProblems, {count(b), noun});
+    beacon.summary = fill(account_texts::kProblems, {count(b), noun});
   } else if (w == 1) {
     beacon.light = Light::kWarn;
-    beacon.summary = fill(texts::kOneToLookAt, {noun});
+    beacon.summary = fill(account_texts::kOneToLookAt, {noun});
   } else if (w > 1) {
     beacon.light = Light::kWarn;
-    beacon.summary = fill(texts::kToLookAt, {count(w), noun});
+    beacon.summary = fill(account_texts::kToLookAt, {count(w), noun});
   } else if (c == 1) {
-    beacon.summary = fill(texts::kOneAllWell, {noun});
+    beacon.summary = fill(account_texts::kOneAllWell, {noun});
   } else {
-    beacon.summary = fill(texts::kAllWell, {count(c), noun});
+    beacon.summary = fill(account_texts::kAllWell, {count(c), noun});
   }
   return beacon;
 }

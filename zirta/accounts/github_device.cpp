@@ -136,12 +136,12 @@ std::optional<PendingDevice> pendingDevice() {
 }
 
 json githubStartConnect(const DeviceContext& context) {
-  if (!githubOAuthReady(context.clientId)) return failure(texts::kNoClientId);
+  if (!githubOAuthReady(context.clientId)) return failure(account_texts::kNoClientId);
   std::optional<json> answer =
       formPost(context.call, context.hosts.base(kGithubWeb) + "/login/device/code",
                {{"client_id", context.clientId}, {"scope", "repo"}});
   if (!answer || !(*answer)["device_code"].is_string() || !(*answer)["user_code"].is_string()) {
-    return failure(texts::kGithubSilent);
+    return failure(account_texts::kGithubSilent);
   }
   const std::string userCode = (*answer)["user_code"].get<std::string>();
   const std::string page = devicePage((*answer)["verification_uri"], context.hosts);
@@ -164,7 +164,7 @@ json githubStartConnect(const DeviceContext& context) {
 
 json githubWaitConnect(double wait, const DeviceContext& context) {
   std::optional<PendingDevice> polled = pendingDevice();
-  if (!polled) return failure(texts::kNoSignInPending);
+  if (!polled) return failure(account_texts::kNoSignInPending);
   if (!std::isfinite(wait) || wait < 0) wait = 0;
   DeviceClock& clock = *context.clock;
   double interval = polled->interval;
@@ -178,7 +178,8 @@ json githubWaitConnect(double wait, const DeviceContext& context) {
     const json& token = answer ? (*answer)["access_token"] : json();
     if (token.is_string()) {
       clearPending(polled->deviceCode);
-      if (!saveToken("github", token.get<std::string>())) return failure(texts::kSignInNotSaved);
+      if (!saveToken("github", token.get<std::string>()))
+        return failure(account_texts::kSignInNotSaved);
       (void)context.store.remove(kProjectCheckKeyPrefix + std::string("github"));
       return json{{"ok", true}};
     }
@@ -188,14 +189,14 @@ json githubWaitConnect(double wait, const DeviceContext& context) {
       interval += kSlowDownStep;
     } else if (error == "access_denied") {
       clearPending(polled->deviceCode);
-      return failure(texts::kSignInCancelled);
+      return failure(account_texts::kSignInCancelled);
     } else if (error == "expired_token") {
       clearPending(polled->deviceCode);
-      return failure(texts::kCodeExpired);
+      return failure(account_texts::kCodeExpired);
     }
     clock.sleep(interval);
   }
-  if (clock.now() >= polled->expiry) return failure(texts::kCodeExpired);
+  if (clock.now() >= polled->expiry) return failure(account_texts::kCodeExpired);
   return json{{"attesa", true}};
 }
 

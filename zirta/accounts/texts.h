@@ -8,7 +8,7 @@
 
 #include "zirta/core/text_pattern.h"
 
-namespace zirta::texts {
+namespace zirta::account_texts {
 
 // Connecting with a token.
 inline constexpr std::string_view kCannotConnectYet = "Questo servizio non si può ancora collegare";
@@ -134,4 +134,4 @@ inline constexpr std::string_view kStepsPosthog[] = {
     "Premi Create personal API key. Scope: query:read e project:read.",
     "Copia la chiave (inizia con {prefisso}) e incollala qui."};
 
-}  // namespace zirta::texts
+}  // namespace zirta::account_texts
