@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 
 namespace zirta::testing {
 
@@ -82,6 +83,14 @@ void UnixListener::serve() {
     }
     changed_.notify_all();
   }
+}
+
+std::pair<std::string, std::string> trelvoAlert(const std::string& bytes) {
+  nlohmann::json message = nlohmann::json::parse(bytes, nullptr, false);
+  if (message.is_discarded()) return {"(not JSON)", bytes};
+  const nlohmann::json arguments =
+      message.value("/payload/arguments"_json_pointer, nlohmann::json::object());
+  return {arguments.value("title", ""), arguments.value("message", "")};
 }
 
 }  // namespace zirta::testing

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace zirta::testing {
@@ -37,5 +38,9 @@ class UnixListener {
   std::condition_variable changed_;
   std::vector<std::string> received_;
 };
+
+// The title and message of one alert line sent to Trelvo; ("(not JSON)", the bytes) for a line
+// that is not JSON.
+std::pair<std::string, std::string> trelvoAlert(const std::string& bytes);
 
 }  // namespace zirta::testing

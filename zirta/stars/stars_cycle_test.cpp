@@ -61,9 +61,7 @@ class StarsHome {
   std::vector<std::pair<std::string, std::string>> alerts(size_t count, double seconds) {
     std::vector<std::pair<std::string, std::string>> out;
     for (const std::string& bytes : listener_->waitFor(count, seconds)) {
-      json message = json::parse(bytes, nullptr, false);
-      const json arguments = message.value("/payload/arguments"_json_pointer, json::object());
-      out.emplace_back(arguments.value("title", ""), arguments.value("message", ""));
+      out.push_back(testing::trelvoAlert(bytes));
     }
     return out;
   }

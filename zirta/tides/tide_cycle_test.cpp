@@ -39,13 +39,7 @@ constexpr double kHour = 3600;
 // Longer than any run may take: the agent's deliveries wait at most about 30 seconds.
 constexpr double kRunLimit = 60;
 
-// Where Trelvo's listener would see an alert: its title and message.
-std::pair<std::string, std::string> trelvoAlert(const std::string& bytes) {
-  json message = json::parse(bytes, nullptr, false);
-  if (message.is_discarded()) return {"(not JSON)", bytes};
-  const json& arguments = message["payload"]["arguments"];
-  return {arguments.value("title", ""), arguments.value("message", "")};
-}
+using testing::trelvoAlert;
 
 TEST(WeekLine, TellsTheMessagesArrivedInSilenceAndTheWholeHoursGivenBack) {
   EXPECT_EQ(weekLineText(3, 7),
