@@ -102,8 +102,11 @@ std::string readText(const json& v, const std::string& fallback) {
 
 }  // namespace
 
-Settings Settings::current(const platform::Preferences& store) {
-  const json all = store.all();
+Settings Settings::current(const platform::Preferences& store) { return fromObject(store.all()); }
+
+Settings Settings::fromObject(const json& stored) {
+  static const json kEmpty = json::object();
+  const json& all = stored.is_object() ? stored : kEmpty;
   Settings s;
   for (const SettingRow& row : kSettingRows) {
     auto it = all.find(row.stored);
@@ -138,7 +141,10 @@ Settings Settings::current(const platform::Preferences& store) {
 Settings Settings::current() { return current(platform::Preferences::standard()); }
 
 bool Settings::save(const platform::Preferences& store) const {
-  json values = json::object();
+  return store.modify([this](json& object) { writeInto(object); });
+}
+
+void Settings::writeInto(json& values) const {
   for (const SettingRow& row : kSettingRows) {
     std::visit(
         [&](auto member) {
@@ -151,7 +157,6 @@ bool Settings::save(const platform::Preferences& store) const {
         },
         row.field);
   }
-  return store.update(values);
 }
 
 bool Settings::save() const { return save(platform::Preferences::standard()); }

@@ -61,10 +61,14 @@ struct Settings {
   static Settings current(const platform::Preferences& store);
   // The settings of the user's own store.
   static Settings current();
+  // The settings of a whole store object, read as current() reads the store.
+  static Settings fromObject(const nlohmann::json& stored);
 
   // Writes every setting in one write. False when the store cannot be written.
   bool save(const platform::Preferences& store) const;
   bool save() const;
+  // Puts every setting into a store object, leaving its other keys alone.
+  void writeInto(nlohmann::json& object) const;
 
   bool operator==(const Settings&) const = default;
 };

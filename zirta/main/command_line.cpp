@@ -7,6 +7,7 @@
 #include <iostream>
 #include <optional>
 
+#include "zirta/app/scan_payload.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
 #include "zirta/core/text_forms.h"
@@ -54,6 +55,20 @@ std::string channelColumn(const std::string& channel) {
   return out;
 }
 
+// What the background cycle does beyond the tides: it refreshes the scene's cache files and
+// computes the stars.
+CycleSteps backgroundSteps() {
+  CycleSteps steps;
+  steps.sceneCache = [](const Scan& scan) { zirtaPayload(scan); };
+  steps.stars = [](const Settings& current) {
+    const StarContext context = userStarContext();
+    const std::vector<Beacon> beacons = stars(current, context);
+    saveStarsCache(beacons, context.home);
+    alertBrokenStars(beacons, current, context);
+  };
+  return steps;
+}
+
 int runMainPath(const std::vector<std::string>& args) {
   Settings settings = Settings::current();
   if (auto hours = hoursOption(args)) settings.minHours = *hours;
@@ -64,10 +79,7 @@ int runMainPath(const std::vector<std::string>& args) {
       std::cout.flush();
       relaunchOpenScene(platform::home());
     }
-    auto due = runBackgroundCycle(settings, [](const Settings& current) {
-      StarContext context = userStarContext();
-      alertBrokenStars(stars(current, context), current, context);
-    });
+    auto due = runBackgroundCycle(settings, backgroundSteps());
     if (!due) return 0;
     tide = *due;
   }

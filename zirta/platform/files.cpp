@@ -125,9 +125,11 @@ FileStatus regularFileStatus(const std::filesystem::path& path) {
 }
 
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         unsigned mode) {
+                         unsigned mode, bool createFolders) {
   std::error_code ec;
-  if (path.has_parent_path()) std::filesystem::create_directories(path.parent_path(), ec);
+  if (createFolders && path.has_parent_path()) {
+    std::filesystem::create_directories(path.parent_path(), ec);
+  }
   removeStaleTemporaries(path);
   std::string temp = path.string() + std::string(kTempSuffix) + "XXXXXX";
   int fd = mkstemp(temp.data());

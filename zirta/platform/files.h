@@ -68,10 +68,11 @@ class RegularFile {
 
 // Writes `content` to a temporary file beside `path`, flushes it and renames it over `path`, so
 // a reader sees either the old or the new file, with the permissions `mode`. Creates missing
-// parent folders. First removes temporary files of `path` older than an hour, left by writers
-// that were killed. False on failure (the old file is then untouched).
+// parent folders unless `createFolders` is false (the write then fails when the folder is
+// missing). First removes temporary files of `path` older than an hour, left by writers that
+// were killed. False on failure (the old file is then untouched).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         unsigned mode = 0644);
+                         unsigned mode = 0644, bool createFolders = true);
 
 // Modification time in seconds since 1970 (with fraction), or nothing when the file's
 // attributes cannot be read.

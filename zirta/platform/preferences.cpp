@@ -108,6 +108,18 @@ std::optional<json> Preferences::get(const std::string& key) const {
 }
 
 bool Preferences::update(const json& values) const {
+  return modify([&values](json& object) {
+    for (const auto& [key, value] : values.items()) {
+      if (value.is_null()) {
+        object.erase(key);
+      } else {
+        object[key] = value;
+      }
+    }
+  });
+}
+
+bool Preferences::modify(const std::function<void(json& object)>& change) const {
   std::error_code ec;
   std::filesystem::create_directories(path_.parent_path(), ec);
   FileLock lock(lockPath_, std::chrono::duration_cast<std::chrono::milliseconds>(kLockLimit));
@@ -116,15 +128,23 @@ bool Preferences::update(const json& values) const {
   // A store that exists but cannot be read still holds the user's settings.
   if (current.unreadable) return false;
   if (current.malformed && !keepAside(path_)) return false;
-  for (const auto& [key, value] : values.items()) {
-    if (value.is_null()) {
-      current.object.erase(key);
-    } else {
-      current.object[key] = value;
-    }
-  }
+  change(current.object);
+  if (!current.object.is_object()) return false;
   return writeFileAtomically(path_,
                              current.object.dump(-1, ' ', false, json::error_handler_t::replace));
+}
+
+bool Preferences::modify(const std::string& key,
+                         const std::function<json(const json& value)>& change) const {
+  return modify([&](json& object) {
+    auto it = object.find(key);
+    json value = change(it == object.end() ? json() : *it);
+    if (value.is_null()) {
+      object.erase(key);
+    } else {
+      object[key] = std::move(value);
+    }
+  });
 }
 
 bool Preferences::set(const std::string& key, json value) const {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -33,6 +34,19 @@ class Preferences {
   // written: the lock is not had within 10 seconds, the file exists but cannot be read (it is
   // then never written over), a malformed file cannot be kept aside, or the write fails.
   [[nodiscard]] bool update(const nlohmann::json& values) const;
+
+  // Changes the whole object with `change` under the store's lock, so that a read-modify-write
+  // of a value (adding to a stored list, applying several settings) never loses a change made
+  // at the same moment by another thread or process. `change` sees the current object (empty
+  // when the file is missing or malformed) and must not call back into the store. False when
+  // the store cannot be written, as for update(); `change` may then not have run.
+  [[nodiscard]] bool modify(const std::function<void(nlohmann::json& object)>& change) const;
+
+  // The same for one value: `change` gets the value under `key` (null when absent) and gives
+  // the new one; null removes the key.
+  [[nodiscard]] bool modify(
+      const std::string& key,
+      const std::function<nlohmann::json(const nlohmann::json& value)>& change) const;
 
   [[nodiscard]] bool set(const std::string& key, nlohmann::json value) const;
   [[nodiscard]] bool remove(const std::string& key) const;

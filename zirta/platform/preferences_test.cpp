@@ -169,5 +169,44 @@ TEST(Preferences, ConcurrentWritersOfDifferentKeysLoseNothing) {
   EXPECT_EQ(all["vip"], json::array({"Anna", "Luca"}));
 }
 
+// Two processes each add one to the same counter 200 times: a read and a write outside one lock
+// would lose increments.
+TEST(Preferences, ModifyingOneValueFromTwoProcessesLosesNoChange) {
+  testing::TempHome home;
+  Preferences store(home.path());
+  store.update({{"altro", "sì"}});
+  int go[2];
+  ASSERT_EQ(pipe(go), 0);
+  pid_t children[2];
+  for (pid_t& child : children) {
+    child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      close(go[1]);
+      char c;
+      (void)!read(go[0], &c, 1);
+      Preferences mine(home.path());
+      bool ok = true;
+      for (int i = 0; i < 200; ++i) {
+        ok = mine.modify("n", [](const json& n) {
+          return json(n.is_number() ? n.get<int>() + 1 : 1);
+        }) && ok;
+      }
+      _exit(ok ? 0 : 1);
+    }
+  }
+  close(go[0]);
+  close(go[1]);
+  for (pid_t pid : children) {
+    int status = 0;
+    waitpid(pid, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  EXPECT_EQ(store.all(), (json{{"altro", "sì"}, {"n", 400}}));
+  // A change giving null removes the key.
+  ASSERT_TRUE(store.modify("n", [](const json&) { return json(); }));
+  EXPECT_EQ(store.all(), (json{{"altro", "sì"}}));
+}
+
 }  // namespace
 }  // namespace zirta::platform

@@ -45,8 +45,7 @@ bool isSunday(double now) {
 
 }  // namespace
 
-std::optional<std::string> runBackgroundCycle(const Settings& settings,
-                                              const StarsWork& starsWork) {
+std::optional<std::string> runBackgroundCycle(const Settings& settings, const CycleSteps& steps) {
   const double now = nowSeconds();
   const platform::Preferences& store = platform::Preferences::standard();
   // A newer local build is installed by the caller before this run (updates stand above tides).
@@ -69,12 +68,13 @@ std::optional<std::string> runBackgroundCycle(const Settings& settings,
   if (!unchanged || slowDue || dueTide(settings, now)) {
     if (!store.set(kSignatureKey, signature)) return storeUnwritable(store);
     Scan fresh = scan(settings);
-    // The scene's cache file is refreshed here once the scene exists.
+    if (steps.sceneCache) steps.sceneCache(fresh);
     if (!alertWaves(fresh.debts, settings)) return storeUnwritable(store);
     if (slowDue) {
-      if (!store.set(kSlowCycleKey, now)) return storeUnwritable(store);
-      // The stars' file for the scene is written here once the scene exists.
-      if (starsWork) starsWork(settings);
+      // Stored as the slow part begins, so a slow part that fails or runs long is not repeated
+      // before its time.
+      if (!store.set(kSlowCycleKey, nowSeconds())) return storeUnwritable(store);
+      if (steps.stars) steps.stars(settings);
       fillModelCache(fresh.debts, kSlowCycleReadingBudget, settings);
     }
   }

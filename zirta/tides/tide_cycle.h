@@ -16,16 +16,24 @@
 
 namespace zirta {
 
-// The slow part's work on the stars (compute them, alert those that newly broke). The stars
-// stand above the tides, so the command line hands it in.
+// The slow part's work on the stars (compute them, store them for the scene, alert those that
+// newly broke). The stars stand above the tides, so the command line hands it in.
 using StarsWork = std::function<void(const Settings&)>;
 
+// The steps of the background cycle that belong to the floors above: the caller hands them in.
+// A step left empty is skipped.
+struct CycleSteps {
+  // After the cycle's scan, before its waves are announced: refresh the scene's cache file.
+  std::function<void(const Scan& scan)> sceneCache;
+  // In the slow part, after "giroLento" is stored and before the model reads.
+  StarsWork stars;
+};
+
 // Runs the background cycle and decides the tide: the name of the tide this run delivers, or
-// nothing when no tide is due (the process then ends with status 0). When the slow part is due,
-// `starsWork` runs before the model reads. When the preference store cannot be written, prints
-// "Avviso: " and the unwritable store, alerts nothing and gives nothing.
+// nothing when no tide is due (the process then ends with status 0). When the preference store
+// cannot be written, prints "Avviso: " and the unwritable store, alerts nothing and gives nothing.
 std::optional<std::string> runBackgroundCycle(const Settings& settings,
-                                              const StarsWork& starsWork = {});
+                                              const CycleSteps& steps = {});
 
 // Delivers the summary of `scan` (the tide's, or the one asked for now when `tide` is empty) and
 // prints where it went. A tide is marked sent first, and goes out only when the mark was stored

@@ -516,21 +516,51 @@ TEST_F(TideCycle, BackgroundRunsScanOnlyWhenSourcesChangeOrTheSlowPartIsDue) {
     return out;
   };
 
+  // The scene's cache file, written by every run that scans, into our folder when it exists.
+  const fs::path payloadFile = home_.path() / "Library/Application Support/Orlea/zirta.json";
+  fs::create_directories(payloadFile.parent_path());
+  auto payload = [&] { return json::parse(platform::readFile(payloadFile).value_or("")); };
+  auto senders = [&] {
+    std::vector<std::string> who;
+    const json written = payload();
+    for (const json& entry : written["elenco"]) who.push_back(entry["chi"]);
+    return who;
+  };
+
   addQuietly("+393331234567", "Urgente, chiamami");
   EXPECT_EQ(zirtaAt("2026-12-14 18:31:00", {"--orlea"}).out, "");
   EXPECT_EQ(titles(1), std::vector<std::string>{"Onda anomala · Anna Rossi"});
   auto slowCycle = [&] { return preference("giroLento").value_or(0).get<double>(); };
   EXPECT_NEAR(slowCycle(), kMonday1831, 5);
   EXPECT_TRUE(preference("firmaFonti"));
+  const json first = payload();
+  for (const char* key :
+       {"elenco", "chiuse", "lette", "problemi", "modello", "accesso", "salvata", "firma"}) {
+    EXPECT_TRUE(first.contains(key)) << key;
+  }
+  EXPECT_TRUE(first["firma"].is_string());
+  EXPECT_NEAR(first["salvata"].get<double>(), kMonday1831, 5);
+  EXPECT_EQ(senders(), std::vector<std::string>{"Anna Rossi"});
 
   addQuietly("+393339999999", "Aiuto, rispondi");
   EXPECT_EQ(zirtaAt("2026-12-14 18:33:00", {"--orlea"}).out, "");
   EXPECT_EQ(titles(1).size(), 1u);  // nothing changed on disk: no scan, no new wave
   EXPECT_NEAR(slowCycle(), kMonday1831, 5);
+  EXPECT_EQ(payload(), first);
 
   EXPECT_EQ(zirtaAt("2026-12-14 18:45:01", {"--orlea"}).out, "");
   EXPECT_EQ(titles(2).back(), "Onda anomala · +393339999999");
   EXPECT_NEAR(slowCycle(), kMonday1831 + 841, 5);
+  EXPECT_EQ(senders().size(), 2u);
+
+  // A new message changes the signature: the next run scans and announces it at once, well
+  // before the slow part is due again.
+  home_.addChat("+393338888888", {{.text = "Urgente: il volo", .date = kMonday1831 + 900}});
+  home_.close();
+  EXPECT_EQ(zirtaAt("2026-12-14 18:47:01", {"--orlea"}).out, "");
+  EXPECT_EQ(titles(3).back(), "Onda anomala · +393338888888");
+  EXPECT_NEAR(slowCycle(), kMonday1831 + 841, 5);
+  EXPECT_EQ(senders().size(), 3u);
 }
 
 TEST_F(TideCycle, TheSlowPartAlertsAStarOnlyWhenItNewlyBreaks) {

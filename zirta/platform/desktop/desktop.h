@@ -32,7 +32,8 @@ bool askToQuit(const std::string& busAddress, const std::string& name);
 // Whether the bus at `busAddress` completes a connection within a few seconds.
 bool busAnswers(const std::string& busAddress);
 
-// Launching applications (GAppInfo).
+// Percent escapes (GLib) and launching applications (GAppInfo).
+std::optional<std::string> percentDecoded(std::string_view text);
 bool openURI(const std::string& address);
 bool openApplication(const std::string& identifier);
 bool openFile(const std::filesystem::path& file, const std::string& application);

@@ -10,6 +10,7 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .showNotification = d::showNotification,
       .nameHasOwner = d::nameHasOwner,
       .askToQuit = d::askToQuit,
+      .percentDecoded = d::percentDecoded,
       .openURI = d::openURI,
       .openApplication = d::openApplication,
       .openFile = d::openFile,

@@ -1,0 +1,51 @@
+// The routes of the scene's API, one function each, grouped by subject in routes_*.cpp and
+// dispatched by answerScheme. Each takes the request's parameters (the query map, then the
+// form body's pairs) and the scene's context, and gives the answer object and its status.
+// Blocking; safe to run on many threads at once.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "zirta/app/query_map.h"
+#include "zirta/app/scheme_router.h"
+
+namespace zirta {
+
+struct RouteAnswer {
+  nlohmann::json body = nlohmann::json::object();
+  int status = 200;
+};
+
+using Route = RouteAnswer (*)(const QueryMap& parameters, SceneContext& context);
+
+// The value of `name`, or empty text when absent.
+std::string parameter(const QueryMap& parameters, const std::string& name);
+
+// The scan and what acts on its conversations (routes_scan.cpp).
+RouteAnswer zirtaRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer readRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer mailRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer rewriteRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer sendRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer actionRoute(const QueryMap& parameters, SceneContext& context);
+
+// The work of /api/azione: "apri" hands the opening of the conversation to the main loop and
+// answers at once; "lascia"/"riprendi" add to or remove from "lasciati", "tieni"/"molla" from
+// "tenuti"; any other type is refused.
+nlohmann::json action(const std::string& type, const std::string& key, const std::string& channel,
+                      const std::string& handle, const std::string& link, const std::string& draft,
+                      SceneContext& context);
+
+// Settings, silence, week, tests of the notification and the desktop (routes_settings.cpp).
+RouteAnswer settingsRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer weekRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer testNotificationRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer openRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer accessRoute(const QueryMap& parameters, SceneContext& context);
+
+// Subsystems this build does not have yet answer {"errore": "non disponibile in questa versione"}.
+RouteAnswer unavailableRoute(const QueryMap& parameters, SceneContext& context);
+
+}  // namespace zirta

@@ -1,0 +1,102 @@
+// The routes of the settings and of the machine: the settings' form, the silence, the week's
+// figures, a test notification, and handing addresses to the desktop.
+#include "zirta/app/routes.h"
+#include "zirta/app/settings_json.h"
+#include "zirta/app/texts.h"
+#include "zirta/core/json_text.h"
+#include "zirta/core/settings.h"
+#include "zirta/platform/open_uri.h"
+#include "zirta/platform/preferences.h"
+#include "zirta/platform/uri.h"
+#include "zirta/silence/silence.h"
+#include "zirta/tides/notify.h"
+#include "zirta/core/time_forms.h"
+#include "zirta/scan/scan.h"
+#include "zirta/tides/week_stats.h"
+
+namespace zirta {
+
+namespace {
+
+using nlohmann::json;
+
+// The system settings pane that grants full disk access.
+constexpr const char* kFullDiskAccessPane =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
+
+// The scheme of a valid absolute address, as written.
+std::string schemeOf(const std::string& address) {
+  if (!platform::validURI(address)) return {};
+  return address.substr(0, address.find(':'));
+}
+
+}  // namespace
+
+RouteAnswer settingsRoute(const QueryMap& parameters, SceneContext& context) {
+  const platform::Preferences store(context.home);
+  if (auto body = parameters.find("body"); body != parameters.end()) {
+    // Read, apply and store under the store's lock, so two switches flipped at once both stay.
+    if (auto object = parseJSON(body->second); object && object->is_object()) {
+      store.modify([&](json& stored) {
+        Settings settings = Settings::fromObject(stored);
+        applySettingsJSON(settings, *object);
+        settings.writeInto(stored);
+      });
+    }
+  }
+  return {settingsJSON(Settings::current(store), settingsFacts(store, context.home))};
+}
+
+RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context) {
+  const platform::Preferences store(context.home);
+  const Settings settings = Settings::current(store);
+  const std::string todo =
+      parameters.contains("azione") ? parameters.at("azione") : std::string("stato");
+  json answer = json::object();
+  if (todo == "prepara") answer["file"] = offerShortcuts(context.silence);
+  if (todo == "sospendi") store.set(kSilenceSuspendedKey, nowSeconds() + 3600);
+  if (todo == "riprendi") store.remove(kSilenceSuspendedKey);
+  if (todo == "applica" || todo == "sospendi" || todo == "riprendi") {
+    answer["esito"] = applySilence(settings, /*force=*/true, context.silence);
+  }
+  answer["scorciatoie"] = shortcutsInstalled(context.silence);
+  answer["voluto"] = silenceWanted(settings, nowSeconds(), store);
+  answer["acceso"] = settings.silence;
+  const std::optional<bool> focus = doNotDisturbOn(context.home);
+  answer["nonDisturbare"] = focus ? json(*focus) : json();
+  answer["dalle"] = hm(settings.morning);
+  answer["alle"] = hm(settings.evening);
+  const std::optional<json> until = store.get(kSilenceSuspendedKey);
+  answer["sospesoFino"] = until ? *until : json();
+  return {std::move(answer)};
+}
+
+RouteAnswer weekRoute(const QueryMap&, SceneContext& context) {
+  const Week w = weekStats(Settings::current(platform::Preferences(context.home)), context.home);
+  return {{{"arrivati", w.arrived},
+           {"nelSilenzio", w.duringSilence},
+           {"onde", w.waves},
+           {"minuti", w.minutes}}};
+}
+
+RouteAnswer testNotificationRoute(const QueryMap&, SceneContext& context) {
+  const Settings settings = Settings::current(platform::Preferences(context.home));
+  const Scan found = scan(settings, ScanContext(context.home));
+  TitleAndBody alert{std::string(texts::kTestTitleNothing), std::string(texts::kTestBodyNothing)};
+  if (auto summary = notifyTitleAndBody(found.debts)) alert = std::move(*summary);
+  return {{{"dove", deliver(alert.title, alert.body, settings, nullptr, context.home)}}};
+}
+
+RouteAnswer openRoute(const QueryMap& parameters, SceneContext&) {
+  const std::string url = parameter(parameters, "url");
+  const std::string scheme = schemeOf(url);
+  if (scheme == "https" || scheme == "http") platform::openURI(url);
+  return {};
+}
+
+RouteAnswer accessRoute(const QueryMap&, SceneContext&) {
+  platform::openURI(kFullDiskAccessPane);
+  return {};
+}
+
+}  // namespace zirta

@@ -1,0 +1,187 @@
+#include "zirta/app/scheme_router.h"
+
+#include <sodium.h>
+#include <strings.h>
+
+#include <algorithm>
+#include <exception>
+#include <iostream>
+#include <string_view>
+
+#include "zirta/app/routes.h"
+#include "zirta/app/texts.h"
+#include "zirta/core/json_text.h"
+#include "zirta/platform/files.h"
+#include "zirta/platform/percent_decoding.h"
+
+namespace zirta {
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+constexpr std::string_view kApiPrefix = "/api/";
+
+struct RouteEntry {
+  std::string_view path;
+  Route route;
+};
+
+// Every route of the API; a path is compared exactly.
+constexpr RouteEntry kRoutes[] = {
+    {"/api/zirta", zirtaRoute},
+    {"/api/stelle", unavailableRoute},
+    {"/api/catalogo", unavailableRoute},
+    {"/api/riscrivi", rewriteRoute},
+    {"/api/invia", sendRoute},
+    {"/api/github-oauth", unavailableRoute},
+    {"/api/costellazioni", unavailableRoute},
+    {"/api/storia", unavailableRoute},
+    {"/api/claude", unavailableRoute},
+    {"/api/account", unavailableRoute},
+    {"/api/settings", settingsRoute},
+    {"/api/azione", actionRoute},
+    {"/api/leggi", readRoute},
+    {"/api/silenzio", silenceRoute},
+    {"/api/settimana", weekRoute},
+    {"/api/mail", mailRoute},
+    {"/api/prova", testNotificationRoute},
+    {"/api/apri", openRoute},
+    {"/api/aggiornamento", unavailableRoute},
+    {"/api/aggiorna", unavailableRoute},
+    {"/api/accesso", accessRoute},
+};
+
+SchemeAnswer jsonAnswer(const json& object, int status) {
+  SchemeAnswer answer;
+  answer.status = status;
+  answer.headers = {{"Content-Type", "application/json; charset=utf-8"},
+                    {"Cache-Control", "no-store"}};
+  try {
+    answer.body = compactJSON(object);
+  } catch (const std::exception&) {
+    answer.body = "{}";
+  }
+  return answer;
+}
+
+SchemeAnswer notFoundFile() {
+  SchemeAnswer answer;
+  answer.status = 404;
+  answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}};
+  answer.body = texts::kNotFound;
+  return answer;
+}
+
+std::string_view contentType(const fs::path& file) {
+  const std::string extension = file.extension().string();
+  if (extension == ".html") return "text/html; charset=utf-8";
+  if (extension == ".js") return "text/javascript; charset=utf-8";
+  if (extension == ".jpg") return "image/jpeg";
+  if (extension == ".png") return "image/png";
+  if (extension == ".css") return "text/css";
+  return "application/octet-stream";
+}
+
+// The file a static path names inside `web`, or nothing. The path arrives still
+// percent-encoded, and the web view hands orlea://app//etc/passwd over as "//etc/passwd": so
+// ".." is refused raw and decoded, a NUL or an absolute name is refused, and the canonical file
+// (links followed) must lie inside the canonical folder.
+std::optional<fs::path> staticFile(const std::string& path, const fs::path& web) {
+  if (path.find("..") != std::string::npos) return std::nullopt;
+  const std::string relative = path == "/" ? "index.html" : path.substr(1);
+  std::optional<std::string> name = platform::percentDecoded(relative);
+  if (!name || name->empty() || name->find("..") != std::string::npos ||
+      name->find('\0') != std::string::npos || (*name)[0] == '/') {
+    return std::nullopt;
+  }
+  std::error_code ec;
+  const fs::path folder = fs::canonical(web, ec);
+  if (ec) return std::nullopt;
+  const fs::path file = fs::canonical(folder / *name, ec);
+  if (ec || !fs::is_regular_file(file, ec)) return std::nullopt;
+  auto [end, rest] = std::mismatch(folder.begin(), folder.end(), file.begin(), file.end());
+  if (end != folder.end() || rest == file.end()) return std::nullopt;
+  return file;
+}
+
+SchemeAnswer staticAnswer(const SchemeRequest& request, const SceneContext& context) {
+  if (!context.webFolder) return notFoundFile();
+  const std::string path = request.path.empty() ? "/" : request.path;
+  auto file = staticFile(path, *context.webFolder);
+  if (!file) return notFoundFile();
+  auto bytes = platform::readFile(*file);
+  if (!bytes) return notFoundFile();
+  SchemeAnswer answer;
+  answer.headers = {{"Content-Type", std::string(contentType(*file))},
+                    {"Cache-Control", "no-store"}};
+  answer.body = std::move(*bytes);
+  return answer;
+}
+
+// Whether the request carries the page's key, compared in constant time.
+bool carriesPageKey(const SchemeRequest& request, const std::string& key) {
+  if (key.empty()) return false;
+  for (const auto& [name, value] : request.headers) {
+    if (strcasecmp(name.c_str(), kPageKeyHeader) != 0) continue;
+    return value.size() == key.size() && sodium_memcmp(value.data(), key.data(), key.size()) == 0;
+  }
+  return false;
+}
+
+SchemeAnswer apiAnswer(const SchemeRequest& request, SceneContext& context) {
+  if (!carriesPageKey(request, context.pageKey)) {
+    return jsonAnswer({{"errore", texts::kRequestRefused}}, 403);
+  }
+  QueryMap parameters = queryMap(request.query);
+  // Drafts, tokens and settings travel in a POST's body rather than in the address, which ends
+  // up in logs and the inspector.
+  if (request.method == "POST") addQueryPairs(parameters, request.body);
+  for (const RouteEntry& entry : kRoutes) {
+    if (entry.path != request.path) continue;
+    try {
+      RouteAnswer answer = entry.route(parameters, context);
+      return jsonAnswer(answer.body, answer.status);
+    } catch (const std::exception& e) {
+      std::cerr << request.path << ": " << e.what() << std::endl;
+    } catch (...) {
+      std::cerr << request.path << ": eccezione sconosciuta" << std::endl;
+    }
+    return jsonAnswer({{"errore", texts::kInternalError}}, 200);
+  }
+  return jsonAnswer({{"error", texts::kNotFound}}, 404);
+}
+
+}  // namespace
+
+std::string SchemeAnswer::header(const std::string& name) const {
+  for (const auto& [key, value] : headers) {
+    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
+  }
+  return {};
+}
+
+SceneContext SceneContext::forHome(const fs::path& home) {
+  SceneContext context;
+  context.home = home;
+  context.replyTools.home = home;
+  context.silence.home = home;
+  return context;
+}
+
+std::string parameter(const QueryMap& parameters, const std::string& name) {
+  auto it = parameters.find(name);
+  return it == parameters.end() ? std::string() : it->second;
+}
+
+RouteAnswer unavailableRoute(const QueryMap&, SceneContext&) {
+  return {{{"errore", texts::kNotAvailable}}};
+}
+
+SchemeAnswer answerScheme(const SchemeRequest& request, SceneContext& context) {
+  if (std::string_view(request.path).starts_with(kApiPrefix)) return apiAnswer(request, context);
+  return staticAnswer(request, context);
+}
+
+}  // namespace zirta

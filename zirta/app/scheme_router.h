@@ -1,0 +1,74 @@
+// The scene's server without its window: every request of the page, addressed
+// orlea://app/{path}, becomes one answer. A path under "/api/" is a call of the scene's JSON
+// API, answered by its route with one JSON object; any other path names a file of the scene's
+// "Web" folder. Plain code, free of any toolkit: the window hands requests in and answers out.
+//
+// Thread-safety: answerScheme may run on many threads at once (the window runs each API call
+// on a thread of its own); what the routes share (the preference store, the star memory, the
+// cache files) is safe for that. Routes may block for a long time (scans, model readings,
+// /api/mail's wait).
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "zirta/platform/home.h"
+#include "zirta/replies/send_reply.h"
+#include "zirta/silence/shortcuts.h"
+#include "zirta/tides/notify.h"
+
+namespace zirta {
+
+// The header that carries the page's key on every API request.
+inline constexpr const char* kPageKeyHeader = "X-Orlea-Chiave";
+
+struct SchemeRequest {
+  std::string method = "GET";
+  std::string path;   // as received: still percent-encoded; empty counts as "/"
+  std::string query;  // the raw query, without "?"
+  std::map<std::string, std::string> headers;  // names in any case
+  std::string body;                            // a POST's form-encoded parameters
+};
+
+struct SchemeAnswer {
+  int status = 200;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::string body;
+
+  // The value of the header `name`, or empty.
+  std::string header(const std::string& name) const;
+};
+
+// Everything the routes need of the window and the machine. One lives as long as the window.
+struct SceneContext {
+  std::filesystem::path home = platform::home();
+  // The scene's files; none means every static request is not found.
+  std::optional<std::filesystem::path> webFolder;
+  // The key the page sends with every API call; an empty key admits no call.
+  std::string pageKey;
+  // Runs `work` on the window's main loop `delay` seconds from now, without waiting for it.
+  // Without one the work runs at once on the calling thread.
+  std::function<void(std::function<void()> work, double delay)> runOnMain;
+  // How long /api/mail lets Mail fetch before it scans.
+  double mailWait = 45;
+  // How long /api/leggi lets the model read.
+  double readingBudget = 90;
+  std::string mailOpenTool = kOpenTool;
+  ReplyTools replyTools;
+  SilenceContext silence;
+
+  // A context whose home, reply tools and silence all point at `home`.
+  static SceneContext forHome(const std::filesystem::path& home);
+};
+
+// Answers one request. Never throws: a route that fails unexpectedly answers
+// {"errore": "errore interno"} and says why on standard error.
+SchemeAnswer answerScheme(const SchemeRequest& request, SceneContext& context);
+
+}  // namespace zirta

@@ -1,0 +1,361 @@
+#include "zirta/app/scheme_router.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+
+#include "testing/fixture_home.h"
+#include "testing/temp_home.h"
+#include "testing/unix_listener.h"
+#include "zirta/app/scan_payload.h"
+#include "zirta/app/stored_lists.h"
+#include "zirta/core/json_text.h"
+#include "zirta/platform/files.h"
+#include "zirta/platform/open_uri.h"
+#include "zirta/platform/preferences.h"
+#include "zirta/silence/silence.h"
+
+namespace zirta {
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+using testing::FixtureHome;
+
+constexpr const char* kKey = "chiave-di-prova";
+
+// The scene's server on a fixture home whose only source is Messages, with the page's key and a
+// main loop that only records what it was handed.
+class SchemeRouter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    home_.create(testing::Store::Messages);
+    fs::create_directories(zirtaCachePath(home_.path()).parent_path());
+    store().update({{"whatsapp", false}, {"groups", false}, {"mail", false}, {"calls", false}});
+    context_ = SceneContext::forHome(home_.path());
+    context_.pageKey = kKey;
+    context_.mailOpenTool = "";
+    context_.mailWait = 0;
+    context_.readingBudget = 1;
+    context_.replyTools.osascript = (home_.path() / "no-osascript").string();
+    context_.silence.shortcutsTool = (home_.path() / "no-shortcuts").string();
+    context_.runOnMain = [this](std::function<void()> work, double delay) {
+      std::lock_guard lock(mainMutex_);
+      onMain_.push_back({std::move(work), delay});
+    };
+  }
+
+  platform::Preferences store() const { return platform::Preferences(home_.path()); }
+
+  SchemeAnswer get(const std::string& path, const std::string& query = "") {
+    SchemeRequest request;
+    request.path = path;
+    request.query = query;
+    request.headers = {{kPageKeyHeader, kKey}};
+    return answerScheme(request, context_);
+  }
+  SchemeAnswer post(const std::string& path, const std::string& body) {
+    SchemeRequest request;
+    request.method = "POST";
+    request.path = path;
+    request.body = body;
+    request.headers = {{"x-orlea-chiave", kKey}};
+    return answerScheme(request, context_);
+  }
+  // The answer's body as JSON, after checking that it is an API answer.
+  static json object(const SchemeAnswer& answer) {
+    EXPECT_EQ(answer.header("Content-Type"), "application/json; charset=utf-8");
+    EXPECT_EQ(answer.header("Cache-Control"), "no-store");
+    return json::parse(answer.body, nullptr, false);
+  }
+  json api(const std::string& path, const std::string& query = "") {
+    SchemeAnswer answer = get(path, query);
+    EXPECT_EQ(answer.status, 200) << path;
+    return object(answer);
+  }
+
+  struct MainWork {
+    std::function<void()> work;
+    double delay;
+  };
+  std::vector<MainWork> handedToMain() {
+    std::lock_guard lock(mainMutex_);
+    return onMain_;
+  }
+
+  FixtureHome home_;
+  SceneContext context_;
+  std::mutex mainMutex_;
+  std::vector<MainWork> onMain_;
+};
+
+TEST_F(SchemeRouter, ServesTheScenesFilesAndNothingOutsideTheirFolder) {
+  const fs::path web = home_.path() / "Web";
+  home_.write("Web/index.html", "<p>scena</p>");
+  home_.write("Web/app.js", "let a;");
+  home_.write("Web/stile.css", "p{}");
+  home_.write("Web/img/onda.png", "PNG");
+  home_.write("Web/img/foto.jpg", "JPG");
+  home_.write("Web/stella.svg", "<svg/>");
+  home_.write("segreto.txt", "segreto");
+  fs::create_symlink(home_.path() / "segreto.txt", web / "fuori.html");
+  context_.webFolder = web;
+  struct Case {
+    const char* path;
+    int status;
+    const char* type;
+    const char* body;
+  } cases[] = {
+      {"", 200, "text/html; charset=utf-8", "<p>scena</p>"},
+      {"/", 200, "text/html; charset=utf-8", "<p>scena</p>"},
+      {"/index.html", 200, "text/html; charset=utf-8", "<p>scena</p>"},
+      {"/app.js", 200, "text/javascript; charset=utf-8", "let a;"},
+      {"/stile.css", 200, "text/css", "p{}"},
+      {"/img/onda.png", 200, "image/png", "PNG"},
+      {"/img/foto.jpg", 200, "image/jpeg", "JPG"},
+      {"/img%2Fonda.png", 200, "image/png", "PNG"},
+      {"/stella.svg", 200, "application/octet-stream", "<svg/>"},
+      {"/../segreto.txt", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/img/../index.html", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/%2E%2E/segreto.txt", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"//etc/passwd", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/%2Fetc%2Fpasswd", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/index.html%00.png", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/%zz", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/fuori.html", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/img", 404, "text/plain; charset=utf-8", "non trovato"},
+      {"/manca.html", 404, "text/plain; charset=utf-8", "non trovato"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    SchemeRequest request;  // static files need no key
+    request.path = c.path;
+    SchemeAnswer answer = answerScheme(request, context_);
+    EXPECT_EQ(answer.status, c.status);
+    EXPECT_EQ(answer.header("Content-Type"), c.type);
+    EXPECT_EQ(answer.header("Cache-Control"), "no-store");
+    EXPECT_EQ(answer.body, c.body);
+  }
+  context_.webFolder.reset();
+  EXPECT_EQ(answerScheme({.path = "/"}, context_).status, 404);
+}
+
+TEST_F(SchemeRouter, AdmitsOnlyCallsCarryingThePagesKey) {
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> headers;
+    std::string contextKey;
+    int status;
+  } cases[] = {
+      {"no key", {}, kKey, 403},
+      {"another key", {{kPageKeyHeader, "chiave-di-prov"}}, kKey, 403},
+      {"the key under another header", {{"X-Chiave", kKey}}, kKey, 403},
+      {"no key in the context", {{kPageKeyHeader, ""}}, "", 403},
+      {"the key", {{kPageKeyHeader, kKey}}, kKey, 200},
+      {"the key, header in lower case", {{"x-orlea-chiave", kKey}}, kKey, 200},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    context_.pageKey = c.contextKey;
+    SchemeAnswer answer = answerScheme(
+        {.path = "/api/azione", .query = "tipo=tieni&key=k", .headers = c.headers}, context_);
+    EXPECT_EQ(answer.status, c.status);
+    if (c.status == 403) {
+      EXPECT_EQ(object(answer), (json{{"errore", "richiesta non ammessa"}}));
+    }
+  }
+  EXPECT_EQ(storedList(store(), kKeptKey), std::vector<std::string>{"k"});
+}
+
+TEST_F(SchemeRouter, AnUnknownApiPathIsNotFound) {
+  for (const char* path : {"/api/", "/api/nulla", "/api/zirta/", "/api/ZIRTA", "/api/%7Airta"}) {
+    SCOPED_TRACE(path);
+    SchemeAnswer answer = get(path);
+    EXPECT_EQ(answer.status, 404);
+    EXPECT_EQ(object(answer), (json{{"error", "non trovato"}}));
+  }
+}
+
+TEST_F(SchemeRouter, ActionsChangeTheStoredListsAndHandOpeningToTheMainLoop) {
+  struct Step {
+    const char* query;
+    json answer;
+    std::vector<std::string> dismissed;
+    std::vector<std::string> kept;
+  } steps[] = {
+      {"tipo=lascia&key=a", {{"ok", true}}, {"a"}, {}},
+      {"tipo=lascia&key=b", {{"ok", true}}, {"a", "b"}, {}},
+      {"tipo=riprendi&key=a", {{"ok", true}}, {"b"}, {}},
+      {"tipo=tieni&key=c", {{"ok", true}}, {"b"}, {"c"}},
+      {"tipo=molla&key=c", {{"ok", true}}, {"b"}, {}},
+      {"tipo=dimentica&key=b", {{"error", "azione sconosciuta"}}, {"b"}, {}},
+      {"key=b", {{"error", "azione sconosciuta"}}, {"b"}, {}},
+  };
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.query);
+    EXPECT_EQ(api("/api/azione", s.query), s.answer);
+    EXPECT_EQ(storedList(store(), kDismissedKey), s.dismissed);
+    EXPECT_EQ(storedList(store(), kKeptKey), s.kept);
+  }
+  EXPECT_TRUE(handedToMain().empty());
+  // "apri" answers before the opening runs: it only reaches the main loop.
+  EXPECT_EQ(api("/api/azione", "tipo=apri&canale=Messaggi&handle=%2B393331234567"),
+            (json{{"ok", true}}));
+  auto work = handedToMain();
+  ASSERT_EQ(work.size(), 1u);
+  EXPECT_EQ(work[0].delay, 0);
+}
+
+TEST_F(SchemeRouter, ManyDismissalsAtOnceAreAllKept) {
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([this, t] {
+      for (int i = 0; i < 10; ++i) {
+        get("/api/azione", "tipo=lascia&key=" + std::to_string(t) + "-" + std::to_string(i));
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(storedSet(store(), kDismissedKey).size(), 80u);
+}
+
+TEST_F(SchemeRouter, ZirtaAnswersTheCachedPayloadOnlyWhenAskedAndUsable) {
+  home_.addChat("+393331234567", {{.text = "Ci sei?", .date = nowSeconds() - 7200}});
+  json fresh = api("/api/zirta");
+  ASSERT_EQ(fresh["elenco"].size(), 1u);
+  EXPECT_FALSE(fresh.contains("daCache"));
+  auto file = platform::readFile(zirtaCachePath(home_.path()));
+  ASSERT_TRUE(file);
+  EXPECT_EQ(parseJSON(*file), fresh);
+
+  // The first "cache" wins; only "1" asks for the cache.
+  EXPECT_EQ(api("/api/zirta", "cache=1&cache=0")["daCache"], true);
+  EXPECT_FALSE(api("/api/zirta", "cache=true").contains("daCache"));
+  EXPECT_FALSE(api("/api/zirta", "cache=0&cache=1").contains("daCache"));
+
+  // An unusable file is replaced by a fresh scan, which rewrites it.
+  home_.write("Library/Application Support/Orlea/zirta.json", "{\"salvata\": \"ieri\"}");
+  json again = api("/api/zirta", "cache=1");
+  EXPECT_FALSE(again.contains("daCache"));
+  EXPECT_EQ(parseJSON(platform::readFile(zirtaCachePath(home_.path())).value_or("")), again);
+}
+
+TEST_F(SchemeRouter, ASentReplyDismissesItsConversationOnlyWhenNothingIsLeftToDo) {
+  const fs::path osascript = home_.path() / "osascript";
+  home_.write("osascript", "#!/bin/sh\nexit 0\n");
+  fs::permissions(osascript, fs::perms::owner_all, fs::perm_options::add);
+  struct Case {
+    const char* name;
+    std::string body;
+    std::string osascript;
+    bool dismissed;
+  } cases[] = {
+      {"sent", "canale=Messaggi&handle=%2B393331234567&testo=Ciao&key=k1", osascript, true},
+      {"sent without key", "canale=Messaggi&handle=%2B393331234567&testo=Ciao", osascript, false},
+      {"empty text", "canale=Messaggi&handle=%2B393331234567&testo=&key=k2", osascript, false},
+      {"failed", "canale=Messaggi&handle=%2B393331234567&testo=Ciao&key=k3",
+       (home_.path() / "manca").string(), false},
+      {"left in WhatsApp's field", "canale=WhatsApp&handle=393331234567&testo=Ciao&key=k4",
+       osascript, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    store().remove(kDismissedKey);
+    context_.replyTools.osascript = c.osascript;
+    SchemeAnswer answer = post("/api/invia", c.body);
+    json sent = object(answer);
+    if (c.dismissed) EXPECT_EQ(sent, (json{{"ok", true}, {"dove", "Messaggi"}}));
+    EXPECT_EQ(storedList(store(), kDismissedKey).size(), c.dismissed ? 1u : 0u);
+  }
+}
+
+TEST_F(SchemeRouter, SettingsApplyABodyObjectAndIgnoreAnythingElse) {
+  const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+  struct Case {
+    const char* name;
+    std::string body;
+    int evening;
+  } cases[] = {
+      {"an object", "body=%7B%22oraSera%22%3A%2220%3A15%22%7D", 1215},
+      {"not JSON", "body=%7Boops", 1215},
+      {"an array", "body=%5B1%5D", 1215},
+      {"nested 100 000 deep", "body=" + deep, 1215},
+      {"another object", "body=%7B%22oraSera%22%3A%2218%3A30%22%2C%22x%22%3A1%7D", 1110},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json settings = object(post("/api/settings", c.body));
+    EXPECT_EQ(settings.size(), 24u);
+    EXPECT_EQ(Settings::current(store()).evening, c.evening);
+    EXPECT_EQ(settings["oraSera"], c.evening == 1215 ? "20:15" : "18:30");
+  }
+  EXPECT_EQ(api("/api/settings").size(), 24u);
+}
+
+TEST_F(SchemeRouter, SwitchesFlippedAtOnceAreAllKept) {
+  const char* bodies[] = {"body=%7B%22whatsapp%22%3Atrue%7D", "body=%7B%22gruppi%22%3Atrue%7D",
+                          "body=%7B%22email%22%3Atrue%7D", "body=%7B%22chiamate%22%3Atrue%7D"};
+  std::vector<std::thread> threads;
+  for (const char* body : bodies) {
+    threads.emplace_back([this, body] {
+      for (int i = 0; i < 5; ++i) post("/api/settings", body);
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  const Settings settings = Settings::current(store());
+  EXPECT_TRUE(settings.whatsapp && settings.groups && settings.mail && settings.calls);
+}
+
+TEST_F(SchemeRouter, SilenceAnswersItsStateAndSuspendsForAnHour) {
+  json state = api("/api/silenzio");
+  EXPECT_EQ(state, (json{{"scorciatoie", false},
+                         {"voluto", false},
+                         {"acceso", false},
+                         {"nonDisturbare", nullptr},
+                         {"dalle", "09:00"},
+                         {"alle", "18:30"},
+                         {"sospesoFino", nullptr}}));
+  const double before = nowSeconds();
+  json suspended = api("/api/silenzio", "azione=sospendi");
+  EXPECT_EQ(suspended["esito"], kSilenceOffStatus);
+  ASSERT_TRUE(suspended["sospesoFino"].is_number());
+  EXPECT_NEAR(suspended["sospesoFino"].get<double>(), before + 3600, 5);
+  json resumed = api("/api/silenzio", "azione=riprendi");
+  EXPECT_EQ(resumed["sospesoFino"], nullptr);
+  EXPECT_TRUE(resumed.contains("esito"));
+  EXPECT_EQ(api("/api/silenzio", "azione=prepara")["file"], 0);
+}
+
+TEST_F(SchemeRouter, TheTestNotificationSaysWhereItWent) {
+  store().set("alerts", "trelvo");
+  testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
+  EXPECT_EQ(api("/api/prova"), (json{{"dove", "Trelvo"}}));
+  auto received = trelvo.waitFor(1, 5);
+  ASSERT_EQ(received.size(), 1u);
+  json message = json::parse(received[0], nullptr, false);
+  EXPECT_EQ(message["payload"]["arguments"]["title"], "Niente da leggere che chieda una risposta");
+  EXPECT_EQ(message["payload"]["arguments"]["message"], "La spiaggia è pulita.");
+}
+
+TEST_F(SchemeRouter, TheWeekMailAndReadingRoutesAnswerTheirForms) {
+  json week = api("/api/settimana");
+  EXPECT_EQ(week, (json{{"arrivati", 0}, {"nelSilenzio", 0}, {"onde", 0}, {"minuti", 0}}));
+  home_.addChat("+393331234567", {{.text = "Ci sei?", .date = nowSeconds() - 7200}});
+  for (const char* path : {"/api/mail", "/api/leggi"}) {
+    SCOPED_TRACE(path);
+    json payload = api(path);
+    EXPECT_EQ(payload["elenco"].size(), 1u);
+    EXPECT_TRUE(payload.contains("firma"));
+  }
+  EXPECT_EQ(
+      api("/api/riscrivi", "originale=Ci+sei%3F&chi=Anna"),
+      (json{{"errore",
+             "Nessun agente disponibile: attiva Apple Intelligence o installa Claude Code"}}));
+}
+
+}  // namespace
+}  // namespace zirta
