@@ -45,6 +45,11 @@ RouteAnswer testNotificationRoute(const QueryMap& parameters, SceneContext& cont
 RouteAnswer openRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer accessRoute(const QueryMap& parameters, SceneContext& context);
 
+// The stars, the catalog of services and the update state (routes_stars.cpp).
+RouteAnswer starsRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer catalogRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer updateStateRoute(const QueryMap& parameters, SceneContext& context);
+
 // Subsystems this build does not have yet answer {"errore": "non disponibile in questa versione"}.
 RouteAnswer unavailableRoute(const QueryMap& parameters, SceneContext& context);
 

@@ -11,12 +11,12 @@
 #include "zirta/app/stored_lists.h"
 #include "zirta/app/texts.h"
 #include "zirta/core/settings.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/replies/open_conversation.h"
 #include "zirta/replies/send_reply.h"
-#include "zirta/tides/notify.h"
-#include "zirta/core/time_forms.h"
 #include "zirta/scan/scan.h"
+#include "zirta/tides/notify.h"
 
 namespace zirta {
 
@@ -62,7 +62,7 @@ RouteAnswer readRoute(const QueryMap&, SceneContext& context) {
 }
 
 RouteAnswer mailRoute(const QueryMap&, SceneContext& context) {
-  openMailHidden(context.mailOpenTool, platform::Preferences(context.home));
+  (void)openMailHidden(context.mailOpenTool, platform::Preferences(context.home));
   std::this_thread::sleep_for(std::chrono::duration<double>(context.mailWait));
   return {zirtaPayload(freshScan(storedSettings(context), context), context.home)};
 }

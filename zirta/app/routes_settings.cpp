@@ -5,13 +5,13 @@
 #include "zirta/app/texts.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/platform/uri.h"
+#include "zirta/scan/scan.h"
 #include "zirta/silence/silence.h"
 #include "zirta/tides/notify.h"
-#include "zirta/core/time_forms.h"
-#include "zirta/scan/scan.h"
 #include "zirta/tides/week_stats.h"
 
 namespace zirta {
@@ -36,8 +36,9 @@ RouteAnswer settingsRoute(const QueryMap& parameters, SceneContext& context) {
   const platform::Preferences store(context.home);
   if (auto body = parameters.find("body"); body != parameters.end()) {
     // Read, apply and store under the store's lock, so two switches flipped at once both stay.
+    // A store that cannot be written shows in the answer: the settings as they still are.
     if (auto object = parseJSON(body->second); object && object->is_object()) {
-      store.modify([&](json& stored) {
+      (void)store.modify([&](json& stored) {
         Settings settings = Settings::fromObject(stored);
         applySettingsJSON(settings, *object);
         settings.writeInto(stored);
@@ -54,8 +55,9 @@ RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context) {
       parameters.contains("azione") ? parameters.at("azione") : std::string("stato");
   json answer = json::object();
   if (todo == "prepara") answer["file"] = offerShortcuts(context.silence);
-  if (todo == "sospendi") store.set(kSilenceSuspendedKey, nowSeconds() + 3600);
-  if (todo == "riprendi") store.remove(kSilenceSuspendedKey);
+  // "sospesoFino" below tells what the store kept.
+  if (todo == "sospendi") (void)store.set(kSilenceSuspendedKey, nowSeconds() + 3600);
+  if (todo == "riprendi") (void)store.remove(kSilenceSuspendedKey);
   if (todo == "applica" || todo == "sospendi" || todo == "riprendi") {
     answer["esito"] = applySilence(settings, /*force=*/true, context.silence);
   }

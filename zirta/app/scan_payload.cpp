@@ -4,11 +4,11 @@
 #include "zirta/app/stored_lists.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
-#include "zirta/sources/signature.h"
-#include "zirta/core/time_forms.h"
 #include "zirta/scan/scan.h"
+#include "zirta/sources/signature.h"
 
 namespace zirta {
 

@@ -198,7 +198,7 @@ TEST(ScanPayloadFiles, AreWrittenIntoAnExistingFolderOnlyAndReadBack) {
   home.create(testing::Store::Messages);
   Scan scan;
   scan.debts = {annaAsks()};
-  platform::Preferences(home.path()).set(kKeptKey, json::array({annaAsks().key()}));
+  ASSERT_TRUE(platform::Preferences(home.path()).set(kKeptKey, json::array({annaAsks().key()})));
 
   // No folder: nothing is made, and the payload is still whole.
   json payload = zirtaPayload(scan, home.path());

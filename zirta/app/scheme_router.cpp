@@ -31,8 +31,8 @@ struct RouteEntry {
 // Every route of the API; a path is compared exactly.
 constexpr RouteEntry kRoutes[] = {
     {"/api/zirta", zirtaRoute},
-    {"/api/stelle", unavailableRoute},
-    {"/api/catalogo", unavailableRoute},
+    {"/api/stelle", starsRoute},
+    {"/api/catalogo", catalogRoute},
     {"/api/riscrivi", rewriteRoute},
     {"/api/invia", sendRoute},
     {"/api/github-oauth", unavailableRoute},
@@ -48,7 +48,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/mail", mailRoute},
     {"/api/prova", testNotificationRoute},
     {"/api/apri", openRoute},
-    {"/api/aggiornamento", unavailableRoute},
+    {"/api/aggiornamento", updateStateRoute},
     {"/api/aggiorna", unavailableRoute},
     {"/api/accesso", accessRoute},
 };
@@ -167,6 +167,10 @@ SceneContext SceneContext::forHome(const fs::path& home) {
   context.home = home;
   context.replyTools.home = home;
   context.silence.home = home;
+  StarContext stars;
+  stars.home = home;
+  stars.store = platform::Preferences(home);
+  context.stars = std::make_shared<StarMemory>(std::move(stars));
   return context;
 }
 

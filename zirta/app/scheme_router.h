@@ -18,10 +18,12 @@
 #include <utility>
 #include <vector>
 
+#include "zirta/app/star_memory.h"
 #include "zirta/platform/home.h"
 #include "zirta/replies/send_reply.h"
 #include "zirta/silence/shortcuts.h"
 #include "zirta/tides/notify.h"
+#include "zirta/update/bundle.h"
 
 namespace zirta {
 
@@ -62,8 +64,12 @@ struct SceneContext {
   std::string mailOpenTool = kOpenTool;
   ReplyTools replyTools;
   SilenceContext silence;
+  // The stars given to the scene, kept between requests; never null.
+  std::shared_ptr<StarMemory> stars = std::make_shared<StarMemory>();
+  // The running copy whose update state the scene is shown.
+  RunningCopy copy = RunningCopy::current();
 
-  // A context whose home, reply tools and silence all point at `home`.
+  // A context whose home, reply tools, silence and stars all point at `home`.
   static SceneContext forHome(const std::filesystem::path& home);
 };
 

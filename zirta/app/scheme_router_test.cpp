@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "testing/fixture_home.h"
+#include "testing/loopback_server.h"
 #include "testing/temp_home.h"
 #include "testing/unix_listener.h"
 #include "zirta/app/scan_payload.h"
@@ -18,6 +19,7 @@
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/silence/silence.h"
+#include "zirta/stars/catalog.h"
 
 namespace zirta {
 namespace {
@@ -35,7 +37,8 @@ class SchemeRouter : public ::testing::Test {
   void SetUp() override {
     home_.create(testing::Store::Messages);
     fs::create_directories(zirtaCachePath(home_.path()).parent_path());
-    store().update({{"whatsapp", false}, {"groups", false}, {"mail", false}, {"calls", false}});
+    ASSERT_TRUE(store().update(
+        {{"whatsapp", false}, {"groups", false}, {"mail", false}, {"calls", false}}));
     context_ = SceneContext::forHome(home_.path());
     context_.pageKey = kKey;
     context_.mailOpenTool = "";
@@ -264,11 +267,13 @@ TEST_F(SchemeRouter, ASentReplyDismissesItsConversationOnlyWhenNothingIsLeftToDo
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    store().remove(kDismissedKey);
+    ASSERT_TRUE(store().remove(kDismissedKey));
     context_.replyTools.osascript = c.osascript;
     SchemeAnswer answer = post("/api/invia", c.body);
     json sent = object(answer);
-    if (c.dismissed) EXPECT_EQ(sent, (json{{"ok", true}, {"dove", "Messaggi"}}));
+    if (c.dismissed) {
+      EXPECT_EQ(sent, (json{{"ok", true}, {"dove", "Messaggi"}}));
+    }
     EXPECT_EQ(storedList(store(), kDismissedKey).size(), c.dismissed ? 1u : 0u);
   }
 }
@@ -331,7 +336,7 @@ TEST_F(SchemeRouter, SilenceAnswersItsStateAndSuspendsForAnHour) {
 }
 
 TEST_F(SchemeRouter, TheTestNotificationSaysWhereItWent) {
-  store().set("alerts", "trelvo");
+  ASSERT_TRUE(store().set("alerts", "trelvo"));
   testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
   EXPECT_EQ(api("/api/prova"), (json{{"dove", "Trelvo"}}));
   auto received = trelvo.waitFor(1, 5);
@@ -355,6 +360,71 @@ TEST_F(SchemeRouter, TheWeekMailAndReadingRoutesAnswerTheirForms) {
       api("/api/riscrivi", "originale=Ci+sei%3F&chi=Anna"),
       (json{{"errore",
              "Nessun agente disponibile: attiva Apple Intelligence o installa Claude Code"}}));
+}
+
+TEST_F(SchemeRouter, StarsAreRecomputedOnlyWhenForceIsOne) {
+  testing::LoopbackServer feed([](const testing::Request&) {
+    return testing::Reply{200, R"({"status":{"indicator":"none"}})"};
+  });
+  ASSERT_TRUE(
+      store().update({{"hiddenStars", json::array()}, {"stelleFonti", {{"claude", feed.root()}}}}));
+  StarContext stars = context_.stars->context();
+  stars.gh.reset();
+  stars.vercel.reset();
+  context_.stars = std::make_shared<StarMemory>(stars);
+  const json first = api("/api/stelle");
+  ASSERT_EQ(first["stelle"].size(), 1u);
+  EXPECT_EQ(first["stelle"][0]["id"], "claude");
+  EXPECT_EQ(first["stelle"][0]["luce"], "ok");
+  struct Case {
+    const char* query;
+    size_t computations;
+  } cases[] = {{"", 1}, {"force=true", 1}, {"force=0&force=1", 1}, {"force=1", 2}, {"force=1", 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.query);
+    EXPECT_EQ(api("/api/stelle", c.query), first);
+    EXPECT_EQ(feed.requests().size(), c.computations);
+  }
+}
+
+TEST_F(SchemeRouter, TheCatalogTellsOfEveryServiceWhatTheUserSees) {
+  home_.write(".claude/settings.json", R"({"enabledPlugins": {"supabase@ufficiale": true}})");
+  ASSERT_TRUE(store().update({{"extraStars", {"sentry"}}, {"hiddenStars", {"supabase"}}}));
+  const json services = api("/api/catalogo")["servizi"];
+  ASSERT_EQ(services.size(), catalog().size());
+  std::map<std::string, json> byId;
+  for (const json& s : services) {
+    EXPECT_EQ(s.size(), 8u);
+    byId[s.value("id", "")] = s;
+  }
+  EXPECT_EQ(services[0]["id"], catalog()[0].id);
+  struct Case {
+    const char* id;
+    bool visible, connected, status;
+  } cases[] = {
+      {"claude", true, true, true},     // always shown, always connected
+      {"sentry", true, false, true},    // asked for
+      {"supabase", false, true, true},  // named by a plug-in, but hidden
+      {"stripe", false, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    const json& s = byId[c.id];
+    EXPECT_EQ(s["visibile"], c.visible);
+    EXPECT_EQ(s["collegato"], c.connected);
+    EXPECT_EQ(s["stato"], c.status);
+    EXPECT_EQ(s["account"], false);
+    EXPECT_EQ(s["collegabile"], false);
+    EXPECT_TRUE(s["nome"].is_string() && s["cat"].is_string());
+  }
+}
+
+TEST_F(SchemeRouter, TheUpdateStateNamesTheRunningCopy) {
+  const json state = api("/api/aggiornamento", "controlla=1");
+  for (const char* key : {"canale", "versione", "build", "stato"}) {
+    EXPECT_TRUE(state.contains(key)) << key;
+  }
+  EXPECT_EQ(state["canale"], "local");
 }
 
 }  // namespace

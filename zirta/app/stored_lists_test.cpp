@@ -14,13 +14,13 @@ using nlohmann::json;
 TEST(StoredLists, AddsOnceRemovesAndReadsOnlyTexts) {
   testing::TempHome home;
   platform::Preferences store(home.path());
-  store.set(kKeptKey, json::array({"a", 3, "b", "a"}));
+  ASSERT_TRUE(store.set(kKeptKey, json::array({"a", 3, "b", "a"})));
   EXPECT_EQ(storedList(store, kKeptKey), (std::vector<std::string>{"a", "b"}));
   ASSERT_TRUE(addToStoredList(store, kKeptKey, "c"));
   ASSERT_TRUE(addToStoredList(store, kKeptKey, "a"));
   ASSERT_TRUE(removeFromStoredList(store, kKeptKey, "b"));
   EXPECT_EQ(store.get(kKeptKey), json::array({"a", "c"}));
-  store.set(kDismissedKey, "non una lista");
+  ASSERT_TRUE(store.set(kDismissedKey, "non una lista"));
   EXPECT_TRUE(storedSet(store, kDismissedKey).empty());
   ASSERT_TRUE(addToStoredList(store, kDismissedKey, "k"));
   EXPECT_EQ(store.get(kDismissedKey), json::array({"k"}));
@@ -31,7 +31,7 @@ TEST(StoredLists, KeepTheLast500AndAlwaysTheOneJustAdded) {
   platform::Preferences store(home.path());
   json full = json::array();
   for (int i = 0; i < 500; ++i) full.push_back("k" + std::to_string(i));
-  store.set(kDismissedKey, full);
+  ASSERT_TRUE(store.set(kDismissedKey, full));
   ASSERT_TRUE(addToStoredList(store, kDismissedKey, "nuovo"));
   auto texts = storedList(store, kDismissedKey);
   ASSERT_EQ(texts.size(), kStoredListLimit);

@@ -516,10 +516,15 @@ TEST_F(TideCycle, BackgroundRunsScanOnlyWhenSourcesChangeOrTheSlowPartIsDue) {
     return out;
   };
 
-  // The scene's cache file, written by every run that scans, into our folder when it exists.
+  // The scene's cache files, written into our folder when it exists: the payload by every run
+  // that scans, the stars by the slow part.
   const fs::path payloadFile = home_.path() / "Library/Application Support/Orlea/zirta.json";
+  const fs::path starsFile = home_.path() / "Library/Application Support/Orlea/stelle.json";
   fs::create_directories(payloadFile.parent_path());
   auto payload = [&] { return json::parse(platform::readFile(payloadFile).value_or("")); };
+  auto starsSaved = [&] {
+    return json::parse(platform::readFile(starsFile).value_or("{}")).value("salvata", 0.0);
+  };
   auto senders = [&] {
     std::vector<std::string> who;
     const json written = payload();
@@ -541,17 +546,20 @@ TEST_F(TideCycle, BackgroundRunsScanOnlyWhenSourcesChangeOrTheSlowPartIsDue) {
   EXPECT_TRUE(first["firma"].is_string());
   EXPECT_NEAR(first["salvata"].get<double>(), kMonday1831, 5);
   EXPECT_EQ(senders(), std::vector<std::string>{"Anna Rossi"});
+  EXPECT_NEAR(starsSaved(), kMonday1831, 5);
 
   addQuietly("+393339999999", "Aiuto, rispondi");
   EXPECT_EQ(zirtaAt("2026-12-14 18:33:00", {"--orlea"}).out, "");
   EXPECT_EQ(titles(1).size(), 1u);  // nothing changed on disk: no scan, no new wave
   EXPECT_NEAR(slowCycle(), kMonday1831, 5);
   EXPECT_EQ(payload(), first);
+  EXPECT_NEAR(starsSaved(), kMonday1831, 5);
 
   EXPECT_EQ(zirtaAt("2026-12-14 18:45:01", {"--orlea"}).out, "");
   EXPECT_EQ(titles(2).back(), "Onda anomala · +393339999999");
   EXPECT_NEAR(slowCycle(), kMonday1831 + 841, 5);
   EXPECT_EQ(senders().size(), 2u);
+  EXPECT_NEAR(starsSaved(), kMonday1831 + 841, 5);
 
   // A new message changes the signature: the next run scans and announces it at once, well
   // before the slow part is due again.
@@ -561,6 +569,7 @@ TEST_F(TideCycle, BackgroundRunsScanOnlyWhenSourcesChangeOrTheSlowPartIsDue) {
   EXPECT_EQ(titles(3).back(), "Onda anomala · +393338888888");
   EXPECT_NEAR(slowCycle(), kMonday1831 + 841, 5);
   EXPECT_EQ(senders().size(), 3u);
+  EXPECT_NEAR(starsSaved(), kMonday1831 + 841, 5);
 }
 
 TEST_F(TideCycle, TheSlowPartAlertsAStarOnlyWhenItNewlyBreaks) {
@@ -575,12 +584,19 @@ TEST_F(TideCycle, TheSlowPartAlertsAStarOnlyWhenItNewlyBreaks) {
   testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
   const std::pair<std::string, std::string> broken = {"Una stella è rossa",
                                                       "Claude: guasto in corso"};
+  const fs::path starsFile = home_.path() / "Library/Application Support/Orlea/stelle.json";
+  fs::create_directories(starsFile.parent_path());
 
   // Four slow parts a quarter of an hour apart, long before the evening tide.
   EXPECT_EQ(zirtaAt("2026-12-14 12:00:00", {"--orlea"}).out, "");
   auto first = trelvo.waitFor(1, 5);
   ASSERT_EQ(first.size(), 1u);
   EXPECT_EQ(trelvoAlert(first[0]), broken);
+  // The stars the scene will show are stored too.
+  const json saved = json::parse(platform::readFile(starsFile).value_or("{}"));
+  ASSERT_EQ(saved.value("stelle", json()).size(), 1u);
+  EXPECT_EQ(saved["stelle"][0]["id"], "claude");
+  EXPECT_EQ(saved["stelle"][0]["luce"], "broken");
 
   zirtaAt("2026-12-14 12:15:00", {"--orlea"});
   down = false;

@@ -1,0 +1,51 @@
+// The routes of the watched services: the stars as the scene shows them, the catalog the user
+// picks stars from, and the state of the application's updates.
+#include "zirta/app/routes.h"
+#include "zirta/core/settings.h"
+#include "zirta/stars/catalog.h"
+#include "zirta/update/background_agent.h"
+
+namespace zirta {
+
+namespace {
+
+using nlohmann::json;
+
+}  // namespace
+
+RouteAnswer starsRoute(const QueryMap& parameters, SceneContext& context) {
+  return {{{"stelle", context.stars->starsJSON(parameter(parameters, "force") == "1")}}};
+}
+
+RouteAnswer catalogRoute(const QueryMap&, SceneContext& context) {
+  const StarContext& stars = context.stars->context();
+  const Settings settings = Settings::current(stars.store);
+  const std::set<std::string> connections = claudeConnections(stars.home);
+  std::set<std::string> shown;
+  for (const Service& s :
+       starServices(settings, connections, stars.accounts, stars.projectServices)) {
+    shown.insert(s.id);
+  }
+  json services = json::array();
+  for (const Service& s : catalog()) {
+    bool connected = s.id == "claude";
+    for (const std::string& name : s.names) connected = connected || connections.contains(name);
+    services.push_back({{"id", s.id},
+                        {"nome", s.name},
+                        {"cat", s.cat},
+                        {"visibile", shown.contains(s.id)},
+                        {"collegato", connected},
+                        {"stato", s.status.has_value()},
+                        {"account", stars.accounts.contains(s.id)},
+                        // No service can be connected with a token in this build.
+                        {"collegabile", false}});
+  }
+  return {{{"servizi", std::move(services)}}};
+}
+
+RouteAnswer updateStateRoute(const QueryMap&, SceneContext& context) {
+  // Asking for a check ("controlla") has nothing to ask until releases can be fetched.
+  return {updateJSON(context.copy)};
+}
+
+}  // namespace zirta

@@ -1,0 +1,38 @@
+#include "zirta/app/star_memory.h"
+
+#include "zirta/app/scan_payload.h"
+#include "zirta/core/settings.h"
+
+namespace zirta {
+
+StarMemory::StarMemory(StarContext context, std::function<double()> monotonic)
+    : context_(std::move(context)), monotonic_(std::move(monotonic)) {}
+
+double StarMemory::monotonicNow() const {
+  if (monotonic_) return monotonic_();
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+nlohmann::json StarMemory::starsJSON(bool force) {
+  std::lock_guard lock(starLock);
+  if (!force) {
+    if (starCache && monotonicNow() - starCache->date < kStarMemoryAge) return starCache->list;
+    if (auto stored = loadStarsCache(context_.home)) {
+      starCache = Cached{monotonicNow(), *stored};
+      return std::move(*stored);
+    }
+  }
+  const Settings settings = Settings::current(context_.store);
+  const std::vector<Beacon> beacons = stars(settings, context_);
+  alertBrokenStars(beacons, settings, context_);
+  nlohmann::json list = saveStarsCache(beacons, context_.home);
+  starCache = Cached{monotonicNow(), list};
+  return list;
+}
+
+void StarMemory::forget() {
+  std::lock_guard lock(starLock);
+  starCache.reset();
+}
+
+}  // namespace zirta
