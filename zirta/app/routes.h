@@ -49,6 +49,8 @@ RouteAnswer accessRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer starsRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer catalogRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer updateStateRoute(const QueryMap& parameters, SceneContext& context);
+// The user's projects, with one of them hidden or shown first when "nascondi" is given.
+RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& context);
 
 // Subsystems this build does not have yet answer {"errore": "non disponibile in questa versione"}.
 RouteAnswer unavailableRoute(const QueryMap& parameters, SceneContext& context);

@@ -1,7 +1,10 @@
 // The routes of the watched services: the stars as the scene shows them, the catalog the user
 // picks stars from, and the state of the application's updates.
 #include "zirta/app/routes.h"
+#include "zirta/app/stored_lists.h"
+#include "zirta/core/clock.h"
 #include "zirta/core/settings.h"
+#include "zirta/projects/constellations.h"
 #include "zirta/stars/catalog.h"
 #include "zirta/update/background_agent.h"
 
@@ -22,8 +25,8 @@ RouteAnswer catalogRoute(const QueryMap&, SceneContext& context) {
   const Settings settings = Settings::current(stars.store);
   const std::set<std::string> connections = claudeConnections(stars.home);
   std::set<std::string> shown;
-  for (const Service& s :
-       starServices(settings, connections, stars.accounts, stars.projectServices)) {
+  for (const Service& s : starServices(settings, connections, stars.accounts,
+                                       projectServices(stars.home, nowSeconds()))) {
     shown.insert(s.id);
   }
   json services = json::array();
@@ -41,6 +44,19 @@ RouteAnswer catalogRoute(const QueryMap&, SceneContext& context) {
                         {"collegabile", false}});
   }
   return {{{"servizi", std::move(services)}}};
+}
+
+RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& context) {
+  if (auto name = parameters.find("nascondi"); name != parameters.end()) {
+    const platform::Preferences store(context.home);
+    if (parameter(parameters, "on") == "1") {
+      (void)addToStoredList(store, kHiddenConstellationsKey, name->second);
+    } else {
+      (void)removeFromStoredList(store, kHiddenConstellationsKey, name->second);
+    }
+  }
+  return {{{"costellazioni", constellationsJSON(context.home, parameter(parameters, "force") == "1",
+                                                nowSeconds())}}};
 }
 
 RouteAnswer updateStateRoute(const QueryMap&, SceneContext& context) {

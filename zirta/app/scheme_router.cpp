@@ -36,7 +36,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/riscrivi", rewriteRoute},
     {"/api/invia", sendRoute},
     {"/api/github-oauth", unavailableRoute},
-    {"/api/costellazioni", unavailableRoute},
+    {"/api/costellazioni", constellationsRoute},
     {"/api/storia", unavailableRoute},
     {"/api/claude", unavailableRoute},
     {"/api/account", unavailableRoute},

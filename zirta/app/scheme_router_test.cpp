@@ -15,6 +15,7 @@
 #include "zirta/app/scan_payload.h"
 #include "zirta/app/stored_lists.h"
 #include "zirta/core/json_text.h"
+#include "zirta/core/percent_encoding.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
@@ -362,6 +363,41 @@ TEST_F(SchemeRouter, TheWeekMailAndReadingRoutesAnswerTheirForms) {
              "Nessun agente disponibile: attiva Apple Intelligence o installa Claude Code"}}));
 }
 
+// A default browser and text viewer in this test's own XDG folders whose command records the
+// address it is handed: only http and https addresses may reach it.
+TEST_F(SchemeRouter, OpensOnlyWebAddressesWithTheDefaultBrowser) {
+  if (!platform::hasDisplay()) GTEST_SKIP() << "no display";
+  const fs::path record = home_.path() / "aperti.txt";
+  home_.write("bin/browser", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
+  fs::permissions(home_.path() / "bin/browser", fs::perms::owner_all, fs::perm_options::add);
+  home_.write("share/applications/prova.desktop",
+              "[Desktop Entry]\nType=Application\nName=Prova\nExec=" +
+                  (home_.path() / "bin/browser").string() +
+                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;text/plain;\n");
+  home_.write("config/mimeapps.list",
+              "[Default Applications]\nx-scheme-handler/http=prova.desktop\n"
+              "x-scheme-handler/https=prova.desktop\ntext/plain=prova.desktop\n");
+  home_.write("nota.txt", "testo");
+  // GIO reads these once, at its first use in this process.
+  setenv("XDG_DATA_HOME", (home_.path() / "share").c_str(), 1);
+  setenv("XDG_CONFIG_HOME", (home_.path() / "config").c_str(), 1);
+  const std::string file = "file://" + (home_.path() / "nota.txt").string();
+  for (const std::string& url :
+       {std::string("javascript:alert(1)"), file, std::string("orlea://app/"),
+        std::string("http://127.0.0.1:9/uno"), std::string("https://example.org/due?x=1")}) {
+    SCOPED_TRACE(url);
+    EXPECT_EQ(api("/api/apri", "url=" + percentEncodedLettersAndDigits(url)), json::object());
+  }
+  EXPECT_EQ(api("/api/accesso"), json::object());
+  std::string opened;
+  for (int i = 0; i < 100 && std::count(opened.begin(), opened.end(), '\n') < 2; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    opened = platform::readFile(record).value_or("");
+  }
+  // Anything opened wrongly would have been launched before the later web addresses.
+  EXPECT_EQ(opened, "http://127.0.0.1:9/uno\nhttps://example.org/due?x=1\n");
+}
+
 TEST_F(SchemeRouter, StarsAreRecomputedOnlyWhenForceIsOne) {
   testing::LoopbackServer feed([](const testing::Request&) {
     return testing::Reply{200, R"({"status":{"indicator":"none"}})"};
@@ -417,6 +453,33 @@ TEST_F(SchemeRouter, TheCatalogTellsOfEveryServiceWhatTheUserSees) {
     EXPECT_EQ(s["collegabile"], false);
     EXPECT_TRUE(s["nome"].is_string() && s["cat"].is_string());
   }
+}
+
+TEST_F(SchemeRouter, ConstellationsAreHiddenAndShownBeforeTheyAreListed) {
+  home_.write("Documents/sito/vercel.json", "{}");
+  home_.write("Documents/sito/Dockerfile", "");
+  auto hidden = [this] {
+    const json list = api("/api/costellazioni")["costellazioni"];
+    EXPECT_EQ(list.size(), 1u);
+    return list.empty() ? json() : list[0]["nascosta"];
+  };
+  const json first = api("/api/costellazioni", "force=1")["costellazioni"];
+  ASSERT_EQ(first.size(), 1u);
+  EXPECT_EQ(first[0]["nome"], "sito");
+  EXPECT_EQ(first[0]["servizi"], json::array({"docker", "vercel"}));
+  struct Step {
+    const char* query;
+    bool hidden;
+  } steps[] = {{"nascondi=sito&on=1", true},
+               {"nascondi=sito&on=1", true},
+               {"nascondi=sito&on=true", false},
+               {"nascondi=altro&on=1", false}};
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.query);
+    api("/api/costellazioni", step.query);
+    EXPECT_EQ(hidden(), step.hidden);
+  }
+  EXPECT_EQ(storedList(store(), kHiddenConstellationsKey), std::vector<std::string>{"altro"});
 }
 
 TEST_F(SchemeRouter, TheUpdateStateNamesTheRunningCopy) {

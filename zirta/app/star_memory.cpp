@@ -1,7 +1,9 @@
 #include "zirta/app/star_memory.h"
 
 #include "zirta/app/scan_payload.h"
+#include "zirta/core/clock.h"
 #include "zirta/core/settings.h"
+#include "zirta/projects/constellations.h"
 
 namespace zirta {
 
@@ -22,10 +24,13 @@ nlohmann::json StarMemory::starsJSON(bool force) {
       return std::move(*stored);
     }
   }
-  const Settings settings = Settings::current(context_.store);
-  const std::vector<Beacon> beacons = stars(settings, context_);
-  alertBrokenStars(beacons, settings, context_);
-  nlohmann::json list = saveStarsCache(beacons, context_.home);
+  // The user's projects may have changed since the last computation.
+  StarContext context = context_;
+  context.projectServices = projectServices(context.home, nowSeconds());
+  const Settings settings = Settings::current(context.store);
+  const std::vector<Beacon> beacons = stars(settings, context);
+  alertBrokenStars(beacons, settings, context);
+  nlohmann::json list = saveStarsCache(beacons, context.home);
   starCache = Cached{monotonicNow(), list};
   return list;
 }

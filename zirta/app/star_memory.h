@@ -20,8 +20,9 @@ inline constexpr double kStarMemoryAge = 300;
 
 class StarMemory {
  public:
-  // `context` says where the stars are read and computed: the home (its settings, star file and
-  // alerts), the tools and accounts. `monotonic` gives seconds on a clock that never goes back;
+  // `context` says where the stars are read and computed: the home (its settings, star file,
+  // alerts and projects, whose services are read afresh for each computation), the tools and
+  // accounts. `monotonic` gives seconds on a clock that never goes back;
   // by default the steady clock.
   explicit StarMemory(StarContext context = {}, std::function<double()> monotonic = {});
 

@@ -174,7 +174,7 @@ TEST(Preferences, ConcurrentWritersOfDifferentKeysLoseNothing) {
 TEST(Preferences, ModifyingOneValueFromTwoProcessesLosesNoChange) {
   testing::TempHome home;
   Preferences store(home.path());
-  store.update({{"altro", "sì"}});
+  ASSERT_TRUE(store.update({{"altro", "sì"}}));
   int go[2];
   ASSERT_EQ(pipe(go), 0);
   pid_t children[2];
