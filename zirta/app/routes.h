@@ -4,6 +4,7 @@
 // Blocking; safe to run on many threads at once.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -18,6 +19,10 @@ struct RouteAnswer {
 };
 
 using Route = RouteAnswer (*)(const QueryMap& parameters, SceneContext& context);
+
+// Hands `work` to the window's main loop, `delay` seconds from now; without a main loop, runs it
+// at once.
+void onMain(SceneContext& context, std::function<void()> work, double delay);
 
 // The value of `name`, or empty text when absent.
 std::string parameter(const QueryMap& parameters, const std::string& name);
@@ -49,6 +54,9 @@ RouteAnswer accessRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer starsRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer catalogRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer updateStateRoute(const QueryMap& parameters, SceneContext& context);
+// Installs the release found; on success the main loop relaunches the new copy half a second
+// after the answer.
+RouteAnswer installUpdateRoute(const QueryMap& parameters, SceneContext& context);
 // The user's projects, with one of them hidden or shown first when "nascondi" is given.
 RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& context);
 

@@ -32,14 +32,6 @@ Scan freshScan(const Settings& settings, const SceneContext& context) {
   return scan(settings, ScanContext(context.home));
 }
 
-void onMain(SceneContext& context, std::function<void()> work, double delay) {
-  if (context.runOnMain) {
-    context.runOnMain(std::move(work), delay);
-  } else {
-    work();
-  }
-}
-
 // The answer of a change to a stored list.
 json listChanged(bool stored) {
   if (stored) return {{"ok", true}};

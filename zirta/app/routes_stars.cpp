@@ -7,12 +7,18 @@
 #include "zirta/projects/constellations.h"
 #include "zirta/stars/catalog.h"
 #include "zirta/update/background_agent.h"
+#include "zirta/update/local_update.h"
+#include "zirta/update/remote_updater.h"
 
 namespace zirta {
 
 namespace {
 
 using nlohmann::json;
+
+RemoteUpdater& updaterOf(const SceneContext& context) {
+  return context.updater != nullptr ? *context.updater : RemoteUpdater::shared();
+}
 
 }  // namespace
 
@@ -59,9 +65,21 @@ RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& contex
                                                 nowSeconds())}}};
 }
 
-RouteAnswer updateStateRoute(const QueryMap&, SceneContext& context) {
-  // Asking for a check ("controlla") has nothing to ask until releases can be fetched.
-  return {updateJSON(context.copy)};
+RouteAnswer updateStateRoute(const QueryMap& parameters, SceneContext& context) {
+  RemoteUpdater& updater = updaterOf(context);
+  if (parameter(parameters, "controlla") == "1") updater.check();
+  return {updateJSON(context.copy, updater)};
+}
+
+RouteAnswer installUpdateRoute(const QueryMap&, SceneContext& context) {
+  RemoteUpdater& updater = updaterOf(context);
+  if (!updater.install()) return {{{"errore", updater.status()}}};
+  const RunningCopy copy = context.copy;
+  const std::filesystem::path home = context.home;
+  // The answer reaches the page before the window goes away.
+  onMain(
+      context, [copy, home] { relaunchSelf(copy, home); }, 0.5);
+  return {{{"ok", true}}};
 }
 
 }  // namespace zirta

@@ -49,7 +49,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/prova", testNotificationRoute},
     {"/api/apri", openRoute},
     {"/api/aggiornamento", updateStateRoute},
-    {"/api/aggiorna", unavailableRoute},
+    {"/api/aggiorna", installUpdateRoute},
     {"/api/accesso", accessRoute},
 };
 
@@ -177,6 +177,14 @@ SceneContext SceneContext::forHome(const fs::path& home) {
 std::string parameter(const QueryMap& parameters, const std::string& name) {
   auto it = parameters.find(name);
   return it == parameters.end() ? std::string() : it->second;
+}
+
+void onMain(SceneContext& context, std::function<void()> work, double delay) {
+  if (context.runOnMain) {
+    context.runOnMain(std::move(work), delay);
+  } else {
+    work();
+  }
 }
 
 RouteAnswer unavailableRoute(const QueryMap&, SceneContext&) {

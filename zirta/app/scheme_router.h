@@ -24,6 +24,7 @@
 #include "zirta/silence/shortcuts.h"
 #include "zirta/tides/notify.h"
 #include "zirta/update/bundle.h"
+#include "zirta/update/remote_updater.h"
 
 namespace zirta {
 
@@ -66,8 +67,10 @@ struct SceneContext {
   SilenceContext silence;
   // The stars given to the scene, kept between requests; never null.
   std::shared_ptr<StarMemory> stars = std::make_shared<StarMemory>();
-  // The running copy whose update state the scene is shown.
+  // The running copy whose update state the scene is shown, and its updater (null: the
+  // program's own, RemoteUpdater::shared()).
   RunningCopy copy = RunningCopy::current();
+  RemoteUpdater* updater = nullptr;
 
   // A context whose home, reply tools, silence and stars all point at `home`.
   static SceneContext forHome(const std::filesystem::path& home);

@@ -482,12 +482,17 @@ TEST_F(SchemeRouter, ConstellationsAreHiddenAndShownBeforeTheyAreListed) {
   EXPECT_EQ(storedList(store(), kHiddenConstellationsKey), std::vector<std::string>{"altro"});
 }
 
-TEST_F(SchemeRouter, TheUpdateStateNamesTheRunningCopy) {
+TEST_F(SchemeRouter, UpdatesAnswerTheStateAndRelaunchNothingWithoutARelease) {
   const json state = api("/api/aggiornamento", "controlla=1");
   for (const char* key : {"canale", "versione", "build", "stato"}) {
     EXPECT_TRUE(state.contains(key)) << key;
   }
   EXPECT_EQ(state["canale"], "local");
+  // A local build finds no release: the failure is told and nothing is handed to the main loop.
+  const json installed = api("/api/aggiorna");
+  EXPECT_TRUE(installed.value("errore", json()).is_string());
+  EXPECT_FALSE(installed.contains("ok"));
+  EXPECT_TRUE(handedToMain().empty());
 }
 
 }  // namespace
