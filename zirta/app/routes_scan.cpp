@@ -35,7 +35,7 @@ Scan freshScan(const Settings& settings, const SceneContext& context) {
 // The answer of a change to a stored list.
 json listChanged(bool stored) {
   if (stored) return {{"ok", true}};
-  return {{"errore", texts::kStoreUnwritable}};
+  return {{"errore", scene_texts::kStoreUnwritable}};
 }
 
 }  // namespace
@@ -101,7 +101,7 @@ json action(const std::string& type, const std::string& key, const std::string& 
   if (type == "riprendi") return listChanged(removeFromStoredList(store, kDismissedKey, key));
   if (type == "tieni") return listChanged(addToStoredList(store, kKeptKey, key));
   if (type == "molla") return listChanged(removeFromStoredList(store, kKeptKey, key));
-  return {{"error", texts::kUnknownAction}};
+  return {{"error", scene_texts::kUnknownAction}};
 }
 
 }  // namespace zirta

@@ -84,7 +84,8 @@ RouteAnswer weekRoute(const QueryMap&, SceneContext& context) {
 RouteAnswer testNotificationRoute(const QueryMap&, SceneContext& context) {
   const Settings settings = Settings::current(platform::Preferences(context.home));
   const Scan found = scan(settings, ScanContext(context.home));
-  TitleAndBody alert{std::string(texts::kTestTitleNothing), std::string(texts::kTestBodyNothing)};
+  TitleAndBody alert{std::string(scene_texts::kTestTitleNothing),
+                     std::string(scene_texts::kTestBodyNothing)};
   if (auto summary = notifyTitleAndBody(found.debts)) alert = std::move(*summary);
   return {{{"dove", deliver(alert.title, alert.body, settings, nullptr, context.home)}}};
 }

@@ -70,7 +70,7 @@ SchemeAnswer notFoundFile() {
   SchemeAnswer answer;
   answer.status = 404;
   answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}};
-  answer.body = texts::kNotFound;
+  answer.body = scene_texts::kNotFound;
   return answer;
 }
 
@@ -132,7 +132,7 @@ bool carriesPageKey(const SchemeRequest& request, const std::string& key) {
 
 SchemeAnswer apiAnswer(const SchemeRequest& request, SceneContext& context) {
   if (!carriesPageKey(request, context.pageKey)) {
-    return jsonAnswer({{"errore", texts::kRequestRefused}}, 403);
+    return jsonAnswer({{"errore", scene_texts::kRequestRefused}}, 403);
   }
   QueryMap parameters = queryMap(request.query);
   // Drafts, tokens and settings travel in a POST's body rather than in the address, which ends
@@ -148,9 +148,9 @@ SchemeAnswer apiAnswer(const SchemeRequest& request, SceneContext& context) {
     } catch (...) {
       std::cerr << request.path << ": eccezione sconosciuta" << std::endl;
     }
-    return jsonAnswer({{"errore", texts::kInternalError}}, 200);
+    return jsonAnswer({{"errore", scene_texts::kInternalError}}, 200);
   }
-  return jsonAnswer({{"error", texts::kNotFound}}, 404);
+  return jsonAnswer({{"error", scene_texts::kNotFound}}, 404);
 }
 
 }  // namespace
@@ -188,7 +188,7 @@ void onMain(SceneContext& context, std::function<void()> work, double delay) {
 }
 
 RouteAnswer unavailableRoute(const QueryMap&, SceneContext&) {
-  return {{{"errore", texts::kNotAvailable}}};
+  return {{{"errore", scene_texts::kNotAvailable}}};
 }
 
 SchemeAnswer answerScheme(const SchemeRequest& request, SceneContext& context) {

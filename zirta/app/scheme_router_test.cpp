@@ -20,6 +20,7 @@
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/silence/silence.h"
+#include "zirta/silence/texts.h"
 #include "zirta/stars/catalog.h"
 
 namespace zirta {
@@ -327,7 +328,7 @@ TEST_F(SchemeRouter, SilenceAnswersItsStateAndSuspendsForAnHour) {
                          {"sospesoFino", nullptr}}));
   const double before = nowSeconds();
   json suspended = api("/api/silenzio", "azione=sospendi");
-  EXPECT_EQ(suspended["esito"], kSilenceOffStatus);
+  EXPECT_EQ(suspended["esito"], silence_texts::kSilenceOffStatus);
   ASSERT_TRUE(suspended["sospesoFino"].is_number());
   EXPECT_NEAR(suspended["sospesoFino"].get<double>(), before + 3600, 5);
   json resumed = api("/api/silenzio", "azione=riprendi");

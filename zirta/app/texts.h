@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-namespace zirta::texts {
+namespace zirta::scene_texts {
 
 // A static file or a route that does not exist (the file's body, the route's "error").
 inline constexpr std::string_view kNotFound = "non trovato";
@@ -25,4 +25,4 @@ inline constexpr std::string_view kStoreUnwritable =
 inline constexpr std::string_view kTestTitleNothing = "Niente da leggere che chieda una risposta";
 inline constexpr std::string_view kTestBodyNothing = "La spiaggia è pulita.";
 
-}  // namespace zirta::texts
+}  // namespace zirta::scene_texts
