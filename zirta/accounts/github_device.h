@@ -70,8 +70,12 @@ std::optional<PendingDevice> pendingDevice();
 // GitHub's own device page.
 nlohmann::json githubStartConnect(const DeviceContext& context = {});
 
+// How long one wait lasts unless told otherwise, in seconds.
+inline constexpr double kGithubWaitSeconds = 50;
+
 // Polls GitHub for at most `wait` seconds (plus one pause and one request): {"ok": true} once
 // the token is stored, {"attesa": true} while the user has not answered, or {"errore": message}.
-nlohmann::json githubWaitConnect(double wait = 50, const DeviceContext& context = {});
+nlohmann::json githubWaitConnect(double wait = kGithubWaitSeconds,
+                                 const DeviceContext& context = {});
 
 }  // namespace zirta

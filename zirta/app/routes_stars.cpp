@@ -1,5 +1,7 @@
 // The routes of the watched services: the stars as the scene shows them, the catalog the user
 // picks stars from, and the state of the application's updates.
+#include "zirta/accounts/connector.h"
+#include "zirta/accounts/token_store.h"
 #include "zirta/app/routes.h"
 #include "zirta/app/stored_lists.h"
 #include "zirta/core/clock.h"
@@ -30,11 +32,13 @@ RouteAnswer catalogRoute(const QueryMap&, SceneContext& context) {
   const StarContext& stars = context.stars->context();
   const Settings settings = Settings::current(stars.store);
   const std::set<std::string> connections = claudeConnections(stars.home);
+  const std::set<std::string> accounts = connectedAccounts();
   std::set<std::string> shown;
-  for (const Service& s : starServices(settings, connections, stars.accounts,
-                                       projectServices(stars.home, nowSeconds()))) {
+  for (const Service& s :
+       starServices(settings, connections, accounts, projectServices(stars.home, nowSeconds()))) {
     shown.insert(s.id);
   }
+  const std::vector<Connector> table = makeConnectors(stars.store);
   json services = json::array();
   for (const Service& s : catalog()) {
     bool connected = s.id == "claude";
@@ -45,9 +49,8 @@ RouteAnswer catalogRoute(const QueryMap&, SceneContext& context) {
                         {"visibile", shown.contains(s.id)},
                         {"collegato", connected},
                         {"stato", s.status.has_value()},
-                        {"account", stars.accounts.contains(s.id)},
-                        // No service can be connected with a token in this build.
-                        {"collegabile", false}});
+                        {"account", accounts.contains(s.id)},
+                        {"collegabile", connector(s.id, table).has_value()}});
   }
   return {{{"servizi", std::move(services)}}};
 }

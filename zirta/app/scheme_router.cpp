@@ -8,6 +8,7 @@
 #include <iostream>
 #include <string_view>
 
+#include "zirta/accounts/account_stars.h"
 #include "zirta/app/routes.h"
 #include "zirta/app/texts.h"
 #include "zirta/core/json_text.h"
@@ -35,11 +36,11 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/catalogo", catalogRoute},
     {"/api/riscrivi", rewriteRoute},
     {"/api/invia", sendRoute},
-    {"/api/github-oauth", unavailableRoute},
+    {"/api/github-oauth", githubOAuthRoute},
     {"/api/costellazioni", constellationsRoute},
     {"/api/storia", unavailableRoute},
     {"/api/claude", unavailableRoute},
-    {"/api/account", unavailableRoute},
+    {"/api/account", accountRoute},
     {"/api/settings", settingsRoute},
     {"/api/azione", actionRoute},
     {"/api/leggi", readRoute},
@@ -170,7 +171,7 @@ SceneContext SceneContext::forHome(const fs::path& home) {
   StarContext stars;
   stars.home = home;
   stars.store = platform::Preferences(home);
-  context.stars = std::make_shared<StarMemory>(std::move(stars));
+  context.stars = std::make_shared<StarMemory>(withAccounts(std::move(stars)));
   return context;
 }
 

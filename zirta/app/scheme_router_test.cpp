@@ -10,8 +10,12 @@
 
 #include "testing/fixture_home.h"
 #include "testing/loopback_server.h"
+#include "testing/private_keyring.h"
 #include "testing/temp_home.h"
 #include "testing/unix_listener.h"
+#include "zirta/accounts/github_device.h"
+#include "zirta/accounts/token_store.h"
+#include "zirta/accounts/vendors.h"
 #include "zirta/app/scan_payload.h"
 #include "zirta/app/stored_lists.h"
 #include "zirta/core/json_text.h"
@@ -437,12 +441,12 @@ TEST_F(SchemeRouter, TheCatalogTellsOfEveryServiceWhatTheUserSees) {
   EXPECT_EQ(services[0]["id"], catalog()[0].id);
   struct Case {
     const char* id;
-    bool visible, connected, status;
+    bool visible, connected, status, connectable;
   } cases[] = {
-      {"claude", true, true, true},     // always shown, always connected
-      {"sentry", true, false, true},    // asked for
-      {"supabase", false, true, true},  // named by a plug-in, but hidden
-      {"stripe", false, false, true},
+      {"claude", true, true, true, false},    // always shown, always connected
+      {"sentry", true, false, true, true},    // asked for
+      {"supabase", false, true, true, true},  // named by a plug-in, but hidden
+      {"stripe", false, false, true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.id);
@@ -451,7 +455,7 @@ TEST_F(SchemeRouter, TheCatalogTellsOfEveryServiceWhatTheUserSees) {
     EXPECT_EQ(s["collegato"], c.connected);
     EXPECT_EQ(s["stato"], c.status);
     EXPECT_EQ(s["account"], false);
-    EXPECT_EQ(s["collegabile"], false);
+    EXPECT_EQ(s["collegabile"], c.connectable);
     EXPECT_TRUE(s["nome"].is_string() && s["cat"].is_string());
   }
 }
@@ -481,6 +485,75 @@ TEST_F(SchemeRouter, ConstellationsAreHiddenAndShownBeforeTheyAreListed) {
     EXPECT_EQ(hidden(), step.hidden);
   }
   EXPECT_EQ(storedList(store(), kHiddenConstellationsKey), std::vector<std::string>{"altro"});
+}
+
+TEST_F(SchemeRouter, AccountsConnectAndDisconnectAndTheStarsFollowAtOnce) {
+  if (!testing::sharedKeyring().started()) GTEST_SKIP() << testing::sharedKeyring().problem();
+  testing::LoopbackServer vendor([](const testing::Request& r) {
+    if (r.target.starts_with("/status")) {
+      return testing::Reply{200, R"({"status":{"indicator":"none"}})"};
+    }
+    auto key = r.headers.find("authorization");
+    if (key == r.headers.end() || key->second != "Basic cmtfbGl2ZV9nb29kOg==") {
+      return testing::Reply{401, R"({"error":{"message":"Invalid API Key"}})"};
+    }
+    return testing::Reply{200, R"({"object":"list","data":[]})"};
+  });
+  ASSERT_TRUE(store().update({{"hiddenStars", json::array()},
+                              {"stelleFonti", {{"claude", vendor.root() + "/status"}}},
+                              {kServiceAddressesKey, {{"stripe", vendor.root()}}},
+                              {"progetto-stripe", {{"t", 1}}}}));
+  // The scene's own star memory, with the accounts, but without the user's gh and vercel.
+  context_ = SceneContext::forHome(home_.path());
+  context_.pageKey = kKey;
+  StarContext stars = context_.stars->context();
+  stars.gh.reset();
+  stars.vercel.reset();
+  context_.stars = std::make_shared<StarMemory>(stars);
+  // The page asks for fresh stars after connecting or disconnecting.
+  auto starIds = [&] {
+    std::vector<std::string> ids;
+    const json answer = api("/api/stelle", "force=1");
+    for (const json& star : answer["stelle"]) ids.push_back(star.value("id", ""));
+    return ids;
+  };
+  auto catalogEntry = [&](const std::string& id) {
+    const json answer = api("/api/catalogo");
+    for (const json& s : answer["servizi"]) {
+      if (s.value("id", "") == id) return s;
+    }
+    return json();
+  };
+
+  EXPECT_EQ(api("/api/account", "id=claude"), (json{{"collegabile", false}}));
+  EXPECT_EQ(api("/api/account", "id=stripe")["collegato"], false);
+  EXPECT_EQ(starIds(), std::vector<std::string>{"claude"});
+
+  const json refused = object(post("/api/account", "id=stripe&azione=collega&token=rk_live_bad"));
+  EXPECT_TRUE(refused.value("errore", json()).is_string()) << refused;
+  EXPECT_EQ(starIds(), std::vector<std::string>{"claude"});
+  EXPECT_TRUE(store().get("progetto-stripe"));
+
+  const json connected =
+      object(post("/api/account", "id=stripe&azione=collega&token=%20rk_live_good%0A"));
+  EXPECT_EQ(connected.value("ok", false), true) << connected;
+  EXPECT_EQ(connected["stella"].value("id", ""), "stripe");
+  EXPECT_EQ(loadToken("stripe"), "rk_live_good");
+  EXPECT_EQ(api("/api/account", "id=stripe")["collegato"], true);
+  EXPECT_EQ(catalogEntry("stripe")["account"], true);
+  EXPECT_EQ(starIds(), (std::vector<std::string>{"claude", "stripe"}));
+
+  EXPECT_EQ(api("/api/account", "id=stripe&azione=scollega"), (json{{"ok", true}}));
+  EXPECT_FALSE(loadToken("stripe"));
+  EXPECT_FALSE(store().get("progetto-stripe"));
+  EXPECT_EQ(catalogEntry("stripe")["account"], false);
+  EXPECT_EQ(starIds(), std::vector<std::string>{"claude"});
+
+  // This build has no sign-in with a code unless it was given a client identifier.
+  if (!githubOAuthReady()) {
+    EXPECT_TRUE(api("/api/github-oauth").value("errore", json()).is_string());
+    EXPECT_TRUE(api("/api/github-oauth", "azione=attendi").value("errore", json()).is_string());
+  }
 }
 
 TEST_F(SchemeRouter, UpdatesAnswerTheStateAndRelaunchNothingWithoutARelease) {

@@ -1,5 +1,6 @@
 #include "zirta/app/star_memory.h"
 
+#include "zirta/accounts/token_store.h"
 #include "zirta/app/scan_payload.h"
 #include "zirta/core/clock.h"
 #include "zirta/core/settings.h"
@@ -27,6 +28,8 @@ nlohmann::json StarMemory::starsJSON(bool force) {
   // The user's projects may have changed since the last computation.
   StarContext context = context_;
   context.projectServices = projectServices(context.home, nowSeconds());
+  // Accounts may have been connected or removed meanwhile, here or by another copy.
+  if (context.accountCheck) context.accounts = connectedAccounts();
   const Settings settings = Settings::current(context.store);
   const std::vector<Beacon> beacons = stars(settings, context);
   alertBrokenStars(beacons, settings, context);
