@@ -5,13 +5,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 
 #include "testing/fixture_home.h"
 #include "testing/loopback_server.h"
+#include "testing/private_bus.h"
 #include "testing/private_keyring.h"
+#include "testing/tar_image.h"
 #include "testing/temp_home.h"
+#include "testing/test_bundle.h"
 #include "testing/unix_listener.h"
 #include "zirta/accounts/github_device.h"
 #include "zirta/accounts/token_store.h"
@@ -26,6 +30,9 @@
 #include "zirta/silence/silence.h"
 #include "zirta/silence/texts.h"
 #include "zirta/stars/catalog.h"
+#include "zirta/update/code_signature.h"
+#include "zirta/update/local_update.h"
+#include "zirta/update/release_manifest.h"
 
 namespace zirta {
 namespace {
@@ -510,10 +517,10 @@ TEST_F(SchemeRouter, AccountsConnectAndDisconnectAndTheStarsFollowAtOnce) {
   stars.gh.reset();
   stars.vercel.reset();
   context_.stars = std::make_shared<StarMemory>(stars);
-  // The page asks for fresh stars after connecting or disconnecting.
+  // Without forcing: the memory and the star file written before the change are passed over.
   auto starIds = [&] {
     std::vector<std::string> ids;
-    const json answer = api("/api/stelle", "force=1");
+    const json answer = api("/api/stelle");
     for (const json& star : answer["stelle"]) ids.push_back(star.value("id", ""));
     return ids;
   };
@@ -554,6 +561,51 @@ TEST_F(SchemeRouter, AccountsConnectAndDisconnectAndTheStarsFollowAtOnce) {
     EXPECT_TRUE(api("/api/github-oauth").value("errore", json()).is_string());
     EXPECT_TRUE(api("/api/github-oauth", "azione=attendi").value("errore", json()).is_string());
   }
+}
+
+TEST_F(SchemeRouter, AnInstalledReleaseRelaunchesHalfASecondAfterTheAnswer) {
+  // An installed release copy 1.0, and 1.1 signed by the same team on a loopback site.
+  testing::PrivateBus bus;
+  ASSERT_TRUE(bus.started());
+  testing::ScopedBusAddress useBus(bus.address());
+  const SigningKey team = *newSigningKey();
+  const SigningKey releaseKey = *newSigningKey();
+  const fs::path installed = installedApp(home_.path());
+  testing::writeSmallBundle(installed, testing::bundleValues(100, "release", "1.0"));
+  ASSERT_TRUE(signBundle(installed, team, nullptr));
+  const fs::path stage = home_.path() / "stage" / kBundleName;
+  testing::writeSmallBundle(stage, testing::bundleValues(101, "release", "1.1"));
+  ASSERT_TRUE(
+      platform::writeFileAtomically(stage / "Contents/Resources/Web/index.html", "<p>1.1\n"));
+  ASSERT_TRUE(signBundle(stage, team, nullptr));
+  const std::string image = testing::packFolder(stage);
+
+  std::mutex siteMutex;
+  std::map<std::string, std::string> files;  // by path on the site
+  testing::LoopbackServer site([&](const testing::Request& r) {
+    std::lock_guard lock(siteMutex);
+    auto file = files.find(r.target);
+    return file == files.end() ? testing::Reply{404, "{}"} : testing::Reply{200, file->second};
+  });
+  const RunningCopy copy = RunningCopy::at(bundleExecutable(installed));
+  RemoteUpdater updates(site.root(), publicKeyText(releaseKey.publicKey()), copy, home_.path());
+  {
+    std::lock_guard lock(siteMutex);
+    const std::string imageURL = updates.downloadPrefix + "Orlea-1.1.tar.gz";
+    files[imageURL.substr(site.root().size())] = image;
+    files[updates.manifest.substr(site.root().size())] =
+        releaseManifest({"1.1", imageURL, sha256Hex(image), "Più calma."}, releaseKey);
+  }
+  context_.copy = copy;
+  context_.updater = &updates;
+
+  EXPECT_EQ(api("/api/aggiornamento", "controlla=1")["disponibile"], "1.1") << updates.status();
+  EXPECT_EQ(api("/api/aggiorna"), (json{{"ok", true}}));
+  EXPECT_EQ(shortVersion(installed), "1.1");
+  // The relaunch waits on the main loop, so that the answer reaches the page first.
+  const std::vector<MainWork> handed = handedToMain();
+  ASSERT_EQ(handed.size(), 1u);
+  EXPECT_EQ(handed[0].delay, 0.5);
 }
 
 TEST_F(SchemeRouter, UpdatesAnswerTheStateAndRelaunchNothingWithoutARelease) {

@@ -20,7 +20,7 @@ nlohmann::json StarMemory::starsJSON(bool force) {
   std::lock_guard lock(starLock);
   if (!force) {
     if (starCache && monotonicNow() - starCache->date < kStarMemoryAge) return starCache->list;
-    if (auto stored = loadStarsCache(context_.home)) {
+    if (auto stored = fileOutdated ? std::nullopt : loadStarsCache(context_.home)) {
       starCache = Cached{monotonicNow(), *stored};
       return std::move(*stored);
     }
@@ -35,12 +35,14 @@ nlohmann::json StarMemory::starsJSON(bool force) {
   alertBrokenStars(beacons, settings, context);
   nlohmann::json list = saveStarsCache(beacons, context.home);
   starCache = Cached{monotonicNow(), list};
+  fileOutdated = false;
   return list;
 }
 
 void StarMemory::forget() {
   std::lock_guard lock(starLock);
   starCache.reset();
+  fileOutdated = true;
 }
 
 }  // namespace zirta

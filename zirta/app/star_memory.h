@@ -32,8 +32,8 @@ class StarMemory {
   // and the list kept.
   nlohmann::json starsJSON(bool force);
 
-  // Empties the memory, so that the next request reads the file or computes (after an account
-  // was connected or removed).
+  // Empties the memory after an account was connected or removed; the star file, written
+  // before the change, is passed over too, so the next request computes.
   void forget();
 
   const StarContext& context() const { return context_; }
@@ -50,6 +50,7 @@ class StarMemory {
   const std::function<double()> monotonic_;
   std::mutex starLock;
   std::optional<Cached> starCache;  // guarded by starLock
+  bool fileOutdated = false;        // guarded by starLock
 };
 
 }  // namespace zirta

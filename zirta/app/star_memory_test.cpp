@@ -85,14 +85,17 @@ TEST_F(SceneStarMemory, ServesMemoryForFiveMinutesThenTheFileThenAFreshComputati
   EXPECT_EQ(lightOf(memory.starsJSON(false)), "broken");
   EXPECT_EQ(computations(), 2u);
 
-  // Forcing computes whatever is kept; forgetting sends the next request to the file.
+  // Forcing computes whatever is kept; forgetting passes over the file written before it too.
   feedSays("none");
   EXPECT_EQ(lightOf(memory.starsJSON(true)), "ok");
   EXPECT_EQ(computations(), 3u);
   writeStarsFile(29 * 60, json::array({{{"id", "dal-file"}}}));
   memory.forget();
-  EXPECT_EQ(memory.starsJSON(false), json::array({{{"id", "dal-file"}}}));
-  EXPECT_EQ(computations(), 3u);
+  const json afterForgetting = memory.starsJSON(false);
+  EXPECT_EQ(lightOf(afterForgetting), "ok");
+  EXPECT_EQ(computations(), 4u);
+  EXPECT_EQ(memory.starsJSON(false), afterForgetting);
+  EXPECT_EQ(computations(), 4u);
 }
 
 TEST_F(SceneStarMemory, ConcurrentRequestsOnEmptyCachesShareOneComputation) {
