@@ -1,5 +1,6 @@
-// Every text of the scene's server that the user or the scene sees, in one place: the answers
-// of the routes and of the static files. Constants; thread-safe.
+// Every text of the scene's server and window that the user or the scene sees, in one place: the
+// answers of the routes and of the static files, the window's notices and the probe's lines.
+// Constants; thread-safe.
 #pragma once
 
 #include <string_view>
@@ -24,5 +25,20 @@ inline constexpr std::string_view kStoreUnwritable =
 // The test notification when nothing waits.
 inline constexpr std::string_view kTestTitleNothing = "Niente da leggere che chieda una risposta";
 inline constexpr std::string_view kTestBodyNothing = "La spiaggia è pulita.";
+
+// Started without a display, or without its window module: the window cannot open.
+inline constexpr std::string_view kNoDisplay =
+    "Orlea Zirta non può aprire la finestra: nessuno schermo disponibile. Per vedere chi aspetta "
+    "una risposta usa «zirta --elenco» (o «zirta --json»).";
+inline constexpr std::string_view kNoWindowModule =
+    "Orlea Zirta non può aprire la finestra: manca il suo modulo (libzirta-window.so) accanto al "
+    "programma. Per vedere chi aspetta una risposta usa «zirta --elenco» (o «zirta --json»).";
+
+// The debugging probe's lines: the word, then the value, or "errore" and why.
+inline constexpr std::string_view kProbeLine = "ORLEA_PROBE";
+inline constexpr std::string_view kShotLine = "ORLEA_SHOT";
+inline constexpr std::string_view kProbeFailed = "errore";
+// A probe or picture script that has not settled in time.
+inline constexpr std::string_view kScriptTimedOut = "lo script non ha risposto entro 60 secondi";
 
 }  // namespace zirta::scene_texts

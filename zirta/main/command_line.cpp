@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "zirta/app/scan_payload.h"
+#include "zirta/app/scene_window.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
 #include "zirta/core/text_forms.h"
@@ -38,11 +39,9 @@ bool has(const std::vector<std::string>& args, std::string_view option) {
   return std::find(args.begin() + 1, args.end(), option) != args.end();
 }
 
-int startWindow() {
-  // The window (re)defines the background agent for its own executable at every start.
-  ensureBackgroundAgent(RunningCopy::current(), platform::home());
-  std::cout << texts::kWindowNotBuilt << "\n";
-  return 0;
+// The window application; a copy that relaunches another passes "--gapplication-replace".
+int startWindow(const std::vector<std::string>& args) {
+  return runWindow(has(args, "--gapplication-replace"));
 }
 
 // Local date and time with an abbreviated date and a short time, for the tide heading.
@@ -191,11 +190,11 @@ int runCommandLine(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   // Where this copy runs from is fixed now, before an update can swap another copy in.
   RunningCopy::current();
-  if (args.size() < 2) return startWindow();
+  if (args.size() < 2) return startWindow(args);
   for (const Command& command : kCommands) {
     if (has(args, command.option)) return command.run(args);
   }
-  return startWindow();
+  return startWindow(args);
 }
 
 }  // namespace zirta

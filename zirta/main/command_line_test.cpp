@@ -10,9 +10,9 @@
 namespace zirta {
 namespace {
 
-const std::string kWindowLine =
-    "La finestra di Orlea Zirta non è ancora disponibile in questa versione: per vedere chi "
-    "aspetta una risposta usa «zirta --elenco» (o «zirta --json»).\n";
+const std::string kNoDisplayLine =
+    "Orlea Zirta non può aprire la finestra: nessuno schermo disponibile. Per vedere chi aspetta "
+    "una risposta usa «zirta --elenco» (o «zirta --json»).\n";
 
 testing::RunResult zirta(const testing::TempHome& home, std::vector<std::string> args) {
   return testing::runProgram(testing::zirtaExe(), args, home.path());
@@ -52,14 +52,16 @@ TEST(CommandLine, TextReportWithNoDebtsPrintsTheCountsTheChannelsAndTheProblems)
             "! chat.db: unable to open database file\n");
 }
 
+// Without a display the window cannot open, and says so.
 TEST(CommandLine, WithoutARecognisedOptionTheWindowStarts) {
   testing::TempHome home;
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"elenco", "-json"}, {"--ore", "5"}, {"--ELENCO"}}) {
+           {}, {"elenco", "-json"}, {"--ore", "5"}, {"--ELENCO"}, {"--gapplication-replace"}}) {
     SCOPED_TRACE(args.empty() ? "" : args[0]);
-    auto run = zirta(home, args);
+    auto run = testing::runProgram(testing::zirtaExe(), args, home.path(),
+                                   {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(run.out, kWindowLine);
+    EXPECT_EQ(run.out, kNoDisplayLine);
   }
 }
 

@@ -1,15 +1,11 @@
-// Every text the command line prints, in one place: the window's notice, the text report, the
-// reading report and its progress line. Each "{name}" in a pattern is a place for one value,
-// filled in order. Constants; thread-safe.
+// Every text the command line prints, in one place: the text report, the reading report and its
+// progress line. Each "{name}" in a pattern is a place for one value, filled in order. Constants;
+// thread-safe.
 #pragma once
 
 #include "zirta/core/text_pattern.h"
 
 namespace zirta::command_texts {
-
-inline constexpr const char* kWindowNotBuilt =
-    "La finestra di Orlea Zirta non è ancora disponibile in questa versione: per vedere chi "
-    "aspetta una risposta usa «zirta --elenco» (o «zirta --json»).";
 
 // The text report.
 inline constexpr const char* kTideHeading = "— orlea della {tide}, {when}";

@@ -184,7 +184,10 @@ gboolean mapChanged(GtkWidget*, GdkEvent* event, gpointer) {
 
 gboolean configured(GtkWidget*, GdkEvent*, gpointer) {
   Scene& s = scene();
-  if (!s.geometry.maximised) gtk_window_get_size(s.window, &s.geometry.width, &s.geometry.height);
+  // A maximised window keeps the size it will come back to.
+  if (!gtk_window_is_maximized(s.window)) {
+    gtk_window_get_size(s.window, &s.geometry.width, &s.geometry.height);
+  }
   return FALSE;
 }
 
