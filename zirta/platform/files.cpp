@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <string>
+#include <vector>
 
 namespace zirta::platform {
 
@@ -159,6 +161,38 @@ std::optional<double> modificationTime(const std::filesystem::path& path) {
   struct stat st;
   if (stat(path.c_str(), &st) != 0) return std::nullopt;
   return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+}
+
+namespace {
+
+// "-YYYYMMDD-HHMMSS" of the local time now.
+std::string stampNow() {
+  time_t now = time(nullptr);
+  tm parts{};
+  localtime_r(&now, &parts);
+  char text[32];
+  strftime(text, sizeof text, "-%Y%m%d-%H%M%S", &parts);
+  return text;
+}
+
+}  // namespace
+
+bool keepAside(const std::filesystem::path& path, size_t limit) {
+  const std::string base = path.string() + ".corrupt";
+  std::vector<std::string> names{base};
+  const std::string stamped = base + stampNow();
+  names.push_back(stamped);
+  for (int n = 2; n <= 9; ++n) names.push_back(stamped + "-" + std::to_string(n));
+  for (const std::string& name : names) {
+    if (::link(path.c_str(), name.c_str()) == 0) return true;
+    if (errno == EEXIST) continue;
+    // No hard links here: copy, still never over an earlier copy.
+    std::error_code ec;
+    if (std::filesystem::exists(name, ec) || ec) continue;
+    auto bytes = readFile(path, limit);
+    return bytes && writeFileAtomically(name, *bytes);
+  }
+  return false;
 }
 
 }  // namespace zirta::platform

@@ -74,6 +74,13 @@ class RegularFile {
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          unsigned mode = 0644, bool createFolders = true);
 
+// Keeps the file at `path` aside before it is written over, under a name no earlier copy holds:
+// `path`.corrupt, then `path`.corrupt-YYYYMMDD-HHMMSS of the local time (with a counter when
+// that is taken too). A hard link keeps the bytes without reading them and never replaces an
+// existing name; where links are not supported, up to `limit` bytes are copied. False when the
+// file could not be kept.
+bool keepAside(const std::filesystem::path& path, size_t limit = kCacheFileLimit);
+
 // Modification time in seconds since 1970 (with fraction), or nothing when the file's
 // attributes cannot be read.
 std::optional<double> modificationTime(const std::filesystem::path& path);

@@ -1,11 +1,6 @@
 #include "zirta/platform/preferences.h"
 
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
-#include <ctime>
-#include <vector>
 
 #include "zirta/platform/file_lock.h"
 #include "zirta/platform/files.h"
@@ -55,38 +50,6 @@ Contents readContents(const std::filesystem::path& path) {
   return c;
 }
 
-// "-YYYYMMDD-HHMMSS" of the local time now.
-std::string stampNow() {
-  time_t now = time(nullptr);
-  tm parts{};
-  localtime_r(&now, &parts);
-  char text[32];
-  strftime(text, sizeof text, "-%Y%m%d-%H%M%S", &parts);
-  return text;
-}
-
-// Keeps the malformed file at `path` under a name no earlier copy holds: `path`.corrupt, then
-// `path`.corrupt-YYYYMMDD-HHMMSS (with a counter when that is taken too). A hard link keeps the
-// bytes without reading them, and link() never replaces an existing name; where links are not
-// supported the bytes are copied. False when the file could not be kept.
-bool keepAside(const std::filesystem::path& path) {
-  const std::string base = path.string() + ".corrupt";
-  std::vector<std::string> names{base};
-  const std::string stamped = base + stampNow();
-  names.push_back(stamped);
-  for (int n = 2; n <= 9; ++n) names.push_back(stamped + "-" + std::to_string(n));
-  for (const std::string& name : names) {
-    if (::link(path.c_str(), name.c_str()) == 0) return true;
-    if (errno == EEXIST) continue;
-    // No hard links here: copy, still never over an earlier copy.
-    std::error_code ec;
-    if (std::filesystem::exists(name, ec) || ec) continue;
-    auto bytes = readFile(path, kPreferenceFileLimit);
-    return bytes && writeFileAtomically(name, *bytes);
-  }
-  return false;
-}
-
 }  // namespace
 
 Preferences::Preferences(const std::filesystem::path& home)
@@ -127,7 +90,7 @@ bool Preferences::modify(const std::function<void(json& object)>& change) const 
   Contents current = readContents(path_);
   // A store that exists but cannot be read still holds the user's settings.
   if (current.unreadable) return false;
-  if (current.malformed && !keepAside(path_)) return false;
+  if (current.malformed && !keepAside(path_, kPreferenceFileLimit)) return false;
   change(current.object);
   if (!current.object.is_object()) return false;
   return writeFileAtomically(path_,
