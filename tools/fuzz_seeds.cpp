@@ -286,6 +286,20 @@ std::map<std::string, std::vector<std::string>> seeds() {
        {R"({"messages": true, "alerts": "trelvo", "morning": 450, "evening": 1110,
             "importanti": ["Anna", "+39 333 123 4567"], "lasciati": ["x"]})",
         R"({"alerts": 3, "morning": -1, "evening": 1e300, "minutesPer": "dieci"})", "[]", "{"}},
+      {"star_history_fuzz",
+       {R"([{"t":1799990000.5,"s":{"github":"warn","vercel":"ok"}},)"
+        R"({"t":1799990600,"s":{"github":"broken","vercel":"warn"}},)"
+        R"({"t":1799991200,"s":{"github":"ok","vercel":"quiet"}}])",
+        R"([{"s":{"a":"warn"}},{"t":"ieri","s":[]},7,{"t":1.9e9,"s":{"a":1}}])", "{}", "[{"}},
+      {"deploy_log_fuzz",
+       {std::string(R"({"nome":"Vercel","luce":"broken","riassunto":"1 progetto con un problema",)"
+                    R"("voci":[{"titolo":"sito","stato":"deploy fallito","luce":"broken",)"
+                    R"("link":"https://x/runs/12","deploy":"dpl_1"}]})") +
+            '\0' + R"([{"text":"riga 1"},{"payload":{"text":"riga 2"}},{"type":"x"}])" + '\0' +
+            R"({"error_message":"Build failed","summary":{"messages":[{"title":"x"}]}})" + '\0' +
+            "log \xff\xfe \xc3",
+        std::string(R"({"voci":[{"luce":"warn","titolo":5},{"luce":"broken"}]})") + '\0' + "{}" +
+            '\0' + "[]"}},
       {"settings_json_fuzz",
        {R"({"messaggi": true, "avvisi": "auto", "mattina": "07:30", "sera": "18:30"})", "{}"}},
       {"reading_cache_fuzz",
