@@ -59,6 +59,10 @@ RouteAnswer updateStateRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer installUpdateRoute(const QueryMap& parameters, SceneContext& context);
 // The user's projects, with one of them hidden or shown first when "nascondi" is given.
 RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& context);
+// The star history and its incidents: {"storia": the snapshots, "problemi": the incidents}.
+RouteAnswer historyRoute(const QueryMap& parameters, SceneContext& context);
+// Hands the star "id" of the star file to Claude: askClaude's answer.
+RouteAnswer claudeRoute(const QueryMap& parameters, SceneContext& context);
 
 // The accounts (routes_accounts.cpp): "collega" checks and stores a pasted token, "scollega"
 // removes it, anything else answers what connecting `id` takes; both changes empty the star
@@ -66,8 +70,5 @@ RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& contex
 RouteAnswer accountRoute(const QueryMap& parameters, SceneContext& context);
 // GitHub's sign-in with a code: "attendi" waits for the user's approval, anything else starts it.
 RouteAnswer githubOAuthRoute(const QueryMap& parameters, SceneContext& context);
-
-// Subsystems this build does not have yet answer {"errore": "non disponibile in questa versione"}.
-RouteAnswer unavailableRoute(const QueryMap& parameters, SceneContext& context);
 
 }  // namespace zirta

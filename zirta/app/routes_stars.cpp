@@ -1,12 +1,16 @@
 // The routes of the watched services: the stars as the scene shows them, the catalog the user
-// picks stars from, and the state of the application's updates.
+// picks stars from, the stars' history, handing a troubled star to Claude, and the state of the
+// application's updates.
 #include "zirta/accounts/connector.h"
 #include "zirta/accounts/token_store.h"
 #include "zirta/app/routes.h"
+#include "zirta/app/scan_payload.h"
 #include "zirta/app/stored_lists.h"
 #include "zirta/core/clock.h"
 #include "zirta/core/settings.h"
+#include "zirta/projects/ask_claude.h"
 #include "zirta/projects/constellations.h"
+#include "zirta/projects/star_history.h"
 #include "zirta/stars/catalog.h"
 #include "zirta/update/background_agent.h"
 #include "zirta/update/local_update.h"
@@ -66,6 +70,17 @@ RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& contex
   }
   return {{{"costellazioni", constellationsJSON(context.home, parameter(parameters, "force") == "1",
                                                 nowSeconds())}}};
+}
+
+RouteAnswer historyRoute(const QueryMap&, SceneContext& context) {
+  json history = loadHistory(context.home);
+  json found = incidents(history);
+  return {{{"storia", std::move(history)}, {"problemi", std::move(found)}}};
+}
+
+RouteAnswer claudeRoute(const QueryMap& parameters, SceneContext& context) {
+  return {askClaude(parameter(parameters, "id"),
+                    loadStarsCache(context.home).value_or(json::array()), context.home)};
 }
 
 RouteAnswer updateStateRoute(const QueryMap& parameters, SceneContext& context) {

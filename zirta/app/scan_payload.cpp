@@ -7,6 +7,7 @@
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/projects/star_history.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/signature.h"
 
@@ -137,7 +138,7 @@ json saveStarsList(const json& stars, const std::filesystem::path& home, double 
 
 json saveStarsCache(const std::vector<Beacon>& beacons, const std::filesystem::path& home,
                     double now) {
-  // The star history is recorded here, before the file, once it exists.
+  recordHistory(beacons, home, now);
   json list = json::array();
   for (const Beacon& beacon : beacons) list.push_back(beacon.json());
   return saveStarsList(list, home, now);

@@ -65,7 +65,8 @@ std::optional<nlohmann::json> loadZirtaCache(const std::filesystem::path& home =
 nlohmann::json saveStarsList(const nlohmann::json& stars,
                              const std::filesystem::path& home = platform::home(),
                              double now = nowSeconds());
-// The star objects of `beacons`, in order, saved as saveStarsList does.
+// Records `beacons` in the star history, then gives their star objects, in order, saved as
+// saveStarsList does.
 nlohmann::json saveStarsCache(const std::vector<Beacon>& beacons,
                               const std::filesystem::path& home = platform::home(),
                               double now = nowSeconds());

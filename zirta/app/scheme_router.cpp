@@ -38,8 +38,8 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/invia", sendRoute},
     {"/api/github-oauth", githubOAuthRoute},
     {"/api/costellazioni", constellationsRoute},
-    {"/api/storia", unavailableRoute},
-    {"/api/claude", unavailableRoute},
+    {"/api/storia", historyRoute},
+    {"/api/claude", claudeRoute},
     {"/api/account", accountRoute},
     {"/api/settings", settingsRoute},
     {"/api/azione", actionRoute},
@@ -186,10 +186,6 @@ void onMain(SceneContext& context, std::function<void()> work, double delay) {
   } else {
     work();
   }
-}
-
-RouteAnswer unavailableRoute(const QueryMap&, SceneContext&) {
-  return {{{"errore", scene_texts::kNotAvailable}}};
 }
 
 SchemeAnswer answerScheme(const SchemeRequest& request, SceneContext& context) {

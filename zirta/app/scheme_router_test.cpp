@@ -20,13 +20,17 @@
 #include "zirta/accounts/github_device.h"
 #include "zirta/accounts/token_store.h"
 #include "zirta/accounts/vendors.h"
+#include "zirta/agent/engines.h"
 #include "zirta/app/scan_payload.h"
 #include "zirta/app/stored_lists.h"
+#include "zirta/core/clock.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/percent_encoding.h"
+#include "zirta/platform/clipboard.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/projects/ask_claude.h"
 #include "zirta/silence/silence.h"
 #include "zirta/silence/texts.h"
 #include "zirta/stars/catalog.h"
@@ -492,6 +496,67 @@ TEST_F(SchemeRouter, ConstellationsAreHiddenAndShownBeforeTheyAreListed) {
     EXPECT_EQ(hidden(), step.hidden);
   }
   EXPECT_EQ(storedList(store(), kHiddenConstellationsKey), std::vector<std::string>{"altro"});
+}
+
+TEST_F(SchemeRouter, TheHistoryKeepsEachStoredListOfStarsAndTellsItsIncidents) {
+  auto star = [](Light light) {
+    Beacon b;
+    b.id = "vercel";
+    b.name = "Vercel";
+    b.light = light;
+    return b;
+  };
+  EXPECT_EQ(api("/api/storia"), (json{{"storia", json::array()}, {"problemi", json::array()}}));
+  const double now = nowSeconds();
+  // Stored five minutes apart the stars leave one snapshot, a quarter of an hour apart two.
+  saveStarsCache({star(Light::kWarn)}, home_.path(), now - 1800);
+  saveStarsCache({star(Light::kOk)}, home_.path(), now - 1500);
+  saveStarsCache({star(Light::kBroken)}, home_.path(), now - 900);
+  saveStarsCache({star(Light::kOk)}, home_.path(), now);
+  const json history = {{{"s", {{"vercel", "warn"}}}, {"t", now - 1800}},
+                        {{"s", {{"vercel", "broken"}}}, {"t", now - 900}},
+                        {{"s", {{"vercel", "ok"}}}, {"t", now}}};
+  EXPECT_EQ(api("/api/storia"),
+            (json{{"storia", history},
+                  {"problemi",
+                   {{{"id", "vercel"}, {"da", now - 1800}, {"a", now}, {"luce", "broken"}}}}}));
+}
+
+// Asking Claude reads the star file as the stars were stored: a star it does not hold, or any
+// star once the file is half an hour old, is not found.
+TEST_F(SchemeRouter, ClaudeIsAskedAboutAStarOfTheStarFile) {
+  if (claudeCodePath(home_.path())) GTEST_SKIP() << "Claude Code is installed on this machine";
+  std::optional<std::string> clipboard;
+  platform::setClipboardWriter([&](const std::string& text) {
+    clipboard = text;
+    return true;
+  });
+  Beacon github{"github",
+                "GitHub",
+                Light::kBroken,
+                "1 repository con un problema",
+                {{{"titolo", "anna/sito"},
+                  {"stato", "CI fallita"},
+                  {"luce", "broken"},
+                  {"link", "https://github.com/anna/sito/actions/runs/42"}}}};
+  const json notFound = {{"errore", "Stella non trovata"}};
+  saveStarsCache({github}, home_.path(), nowSeconds() - 31 * 60);
+  EXPECT_EQ(api("/api/claude", "id=github"), notFound);
+  saveStarsCache({github}, home_.path(), nowSeconds());
+  EXPECT_EQ(api("/api/claude", "id=vercel"), notFound);
+  EXPECT_EQ(api("/api/claude"), notFound);
+  EXPECT_EQ(clipboard, std::nullopt);
+
+  EXPECT_EQ(api("/api/claude", "id=github"),
+            (json{{"ok", true}, {"dove", "appunti"}, {"progetto", nullptr}}));
+  const std::string briefing =
+      "Su Orlea la stella di GitHub è rossa: 1 repository con un problema.\n\n"
+      "- anna/sito: CI fallita — https://github.com/anna/sito/actions/runs/42\n"
+      "  Per il log completo: gh run view 42 --log-failed\n\n"
+      "Trova la causa e proponi la correzione. Prima di cambiare qualcosa dimmi cosa vuoi fare.";
+  EXPECT_EQ(clipboard, briefing);
+  EXPECT_EQ(platform::readFile(claudeFolder(home_.path()) / "github.txt"), briefing);
+  platform::setClipboardWriter(nullptr);
 }
 
 TEST_F(SchemeRouter, AccountsConnectAndDisconnectAndTheStarsFollowAtOnce) {

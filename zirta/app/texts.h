@@ -13,8 +13,6 @@ inline constexpr std::string_view kNotFound = "non trovato";
 inline constexpr std::string_view kRequestRefused = "richiesta non ammessa";
 // A route that failed in a way it could not answer itself.
 inline constexpr std::string_view kInternalError = "errore interno";
-// A route whose subsystem this build does not have.
-inline constexpr std::string_view kNotAvailable = "non disponibile in questa versione";
 // An action of the scene that is none of the known ones.
 inline constexpr std::string_view kUnknownAction = "azione sconosciuta";
 

@@ -611,6 +611,26 @@ TEST_F(TideCycle, TheSlowPartAlertsAStarOnlyWhenItNewlyBreaks) {
   EXPECT_EQ(feed.requests().size(), 4u);
 }
 
+// Each slow part stores the stars, and with them a snapshot of their lights in the history.
+TEST_F(TideCycle, SlowPartsAQuarterOfAnHourApartLeaveTwoSnapshots) {
+  testing::LoopbackServer feed([](const testing::Request&) {
+    return testing::Reply{200, R"({"status":{"indicator":"major"}})"};
+  });
+  preferences({{"hiddenStars", json::array()}, {"stelleFonti", {{"claude", feed.root()}}}});
+  zirtaAt("2026-12-14 12:00:00", {"--orlea"});
+  zirtaAt("2026-12-14 12:15:00", {"--orlea"});
+  std::optional<std::string> text =
+      platform::readFile(home_.path() / "Library/Application Support/Orlea/stelle-storia.json");
+  ASSERT_TRUE(text);
+  const json history = json::parse(*text, nullptr, false);
+  ASSERT_TRUE(history.is_array());
+  ASSERT_EQ(history.size(), 2u);
+  const double noon = kMonday1831 - (6 * 60 + 31) * 60;
+  EXPECT_NEAR(history[0]["t"].get<double>(), noon, 5);
+  EXPECT_NEAR(history[1]["t"].get<double>(), noon + 900, 5);
+  for (const json& snapshot : history) EXPECT_EQ(snapshot["s"], (json{{"claude", "broken"}}));
+}
+
 TEST_F(TideCycle, ASlowPartStampedInTheFutureIsDue) {
   preferences({{"giroLento", kMonday1831 + 86400}});
   zirtaAt("2026-12-14 12:00:00", {"--orlea"});
