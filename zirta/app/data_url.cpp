@@ -15,7 +15,13 @@ std::optional<std::string> dataURLBytes(std::string_view text) {
     return std::nullopt;
   }
   const std::string_view encoded = text.substr(comma + 1);
-  if (encoded.empty()) return std::nullopt;
+  // libsodium takes some bytes above 0x7F for letters of the alphabet: only the alphabet's own
+  // characters (and the padding) may reach it.
+  constexpr std::string_view kAlphabet =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/=";
+  if (encoded.empty() || encoded.find_first_not_of(kAlphabet) != std::string_view::npos) {
+    return std::nullopt;
+  }
   std::string bytes(encoded.size() / 4 * 3 + 3, '\0');
   size_t length = 0;
   const char* end = nullptr;

@@ -16,6 +16,8 @@ TEST(DataURL, DecodesOnlyWholeBase64DataURLs) {
       // libsodium would stop at the bad character and keep what came before.
       {"data:image/png;base64,T3Js*ZWE=", std::nullopt},
       {"data:image/png;base64,T3JsZWE= ", std::nullopt},
+      // libsodium alone takes these two bytes for letters.
+      {"data:image/png;base64,iV\377\377Rw0=", std::nullopt},
       {"data:image/png;base64,T3JsZWE", std::nullopt},
       {"data:image/png;base64,T3JsZWE=,T3Js", std::nullopt},
       {"data:image/png;base64,", std::nullopt},
