@@ -85,9 +85,7 @@ Read readSome(int fd, std::string& out, std::chrono::milliseconds wait) {
   return n < 0 && errno == EINTR ? Read::kNothing : Read::kEnd;
 }
 
-}  // namespace
-
-SceneRun runScene(const fs::path& home, const SceneOptions& options) {
+SceneRun runOnce(const fs::path& home, const SceneOptions& options) {
   SceneRun run;
   PrivateBus bus;
   if (!bus.started()) return run;
@@ -164,6 +162,19 @@ SceneRun runScene(const fs::path& home, const SceneOptions& options) {
   close(pipefd[0]);
   run.probe = lineOf(run.out, "ORLEA_PROBE");
   run.shot = lineOf(run.out, "ORLEA_SHOT");
+  return run;
+}
+
+}  // namespace
+
+SceneRun runScene(const fs::path& home, const SceneOptions& options) {
+  // With several tests starting WebKit at once the X server may turn a connection away, and
+  // the program then reports no display: such a start is tried again.
+  SceneRun run;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    run = runOnce(home, options);
+    if (run.probe || run.out.find("nessuno schermo disponibile") == std::string::npos) break;
+  }
   return run;
 }
 
