@@ -12,12 +12,17 @@ std::optional<Beacon> accountStar(const std::string& id, const std::vector<Conne
   return c->check(*token);
 }
 
-StarContext withAccounts(StarContext context) {
-  context.accounts = connectedAccounts();
+StarContext withAccountCheck(StarContext context) {
   std::vector<Connector> table = makeConnectors(context.store);
   context.accountCheck = [table = std::move(table)](const std::string& id) {
     return accountStar(id, table);
   };
+  return context;
+}
+
+StarContext withAccounts(StarContext context) {
+  context = withAccountCheck(std::move(context));
+  context.accounts = connectedAccounts();
   return context;
 }
 

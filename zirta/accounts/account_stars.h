@@ -17,7 +17,11 @@ namespace zirta {
 std::optional<Beacon> accountStar(const std::string& id,
                                   const std::vector<Connector>& table = connectors());
 
-// `context` with the connected accounts (connectedAccounts()) and accountStar as their check.
+// `context` with accountStar as the check of connected accounts, without asking the keyring which
+// accounts are connected (for callers that read them when they compute, as the scene's memory).
+StarContext withAccountCheck(StarContext context = {});
+
+// withAccountCheck with the connected accounts (connectedAccounts()).
 StarContext withAccounts(StarContext context = {});
 
 }  // namespace zirta

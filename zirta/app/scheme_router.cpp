@@ -171,7 +171,8 @@ SceneContext SceneContext::forHome(const fs::path& home) {
   StarContext stars;
   stars.home = home;
   stars.store = platform::Preferences(home);
-  context.stars = std::make_shared<StarMemory>(withAccounts(std::move(stars)));
+  // The memory reads the connected accounts when it computes: none is asked for at start.
+  context.stars = std::make_shared<StarMemory>(withAccountCheck(std::move(stars)));
   return context;
 }
 
