@@ -187,6 +187,9 @@ TEST_F(SceneProbe, PrintsEveryOutcomeOfItsScript) {
       EXPECT_TRUE(probe.contains("view")) << *run.probe;
       EXPECT_EQ(probe.value("errs", json()), json::array()) << *run.probe;
       EXPECT_TRUE(probe.value("visible", false)) << *run.probe;
+    } else if (c.probe.starts_with("{")) {
+      // An object crosses from the web process as a dictionary: its keys come in any order.
+      EXPECT_EQ(json::parse(*run.probe, nullptr, false), json::parse(c.probe)) << *run.probe;
     } else {
       EXPECT_EQ(*run.probe, c.probe);
     }
