@@ -20,24 +20,25 @@ namespace {
 constexpr double kMaxHours = 336;
 
 // The enabled sources, in this fixed order; each keeps its own order of records.
-std::vector<Debt> collect(const Settings& settings, ScanContext& context) {
+std::vector<Debt> collect(const Settings& settings, ScanContext& context,
+                          const SourceStatements& statements) {
   std::vector<Debt> debts;
   auto add = [&](std::vector<Debt> more) {
     debts.insert(debts.end(), std::make_move_iterator(more.begin()),
                  std::make_move_iterator(more.end()));
   };
-  if (settings.messages) add(messagesDebts(context));
-  if (settings.whatsapp) add(whatsappDebts(context));
-  if (settings.groups) add(whatsappGroupDebts(context));
-  if (settings.mail) add(mailDebts(context));
-  if (settings.calls) add(callDebts(context));
+  if (settings.messages) add(messagesDebts(context, statements));
+  if (settings.whatsapp) add(whatsappDebts(context, statements));
+  if (settings.groups) add(whatsappGroupDebts(context, statements));
+  if (settings.mail) add(mailDebts(context, statements));
+  if (settings.calls) add(callDebts(context, statements));
   return debts;
 }
 
 }  // namespace
 
-Scan scan(const Settings& settings, ScanContext context) {
-  std::vector<Debt> records = collect(settings, context);
+Scan scan(const Settings& settings, ScanContext context, const SourceStatements& statements) {
+  std::vector<Debt> records = collect(settings, context, statements);
   const double now = context.now;
   ReadingCache& readings = ReadingCache::of(context.home);
   for (Debt& d : records) d = markUrgent(readWithModel(std::move(d), readings), settings, now);

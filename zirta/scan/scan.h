@@ -4,12 +4,14 @@
 
 #include "zirta/core/debt.h"
 #include "zirta/core/settings.h"
+#include "zirta/sources/statements.h"
 
 namespace zirta {
 
-// Reads the sources of `context.home` enabled in `settings`, enriches, filters and sorts the
-// debts. Never fails: problems land in Scan::problems.
-Scan scan(const Settings& settings, ScanContext context);
+// Reads the sources of `context.home` enabled in `settings` with `statements`, enriches, filters
+// and sorts the debts. Never fails: problems land in Scan::problems.
+Scan scan(const Settings& settings, ScanContext context,
+          const SourceStatements& statements = scanStatements());
 // The same on the user's own home, now.
 Scan scan(const Settings& settings);
 

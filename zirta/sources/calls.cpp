@@ -48,31 +48,28 @@ size_t codePoints(std::string_view text) {
 
 std::string hhmm(double date) { return localText(date, "%H:%M"); }
 
-std::vector<Debt> callDebts(ScanContext& context) {
+std::vector<Debt> callDebts(ScanContext& context, const SourceStatements& statements) {
   std::optional<Database> db = Database::open(callDBPath(context.home), context.problems);
   if (!db) return {};
 
   const std::string since = decimal(context.now - kReferenceDateOffset - kLookBack);
   std::map<std::string, double> lastContact;
   std::map<std::string, Missed> missed;
-  db->query(
-      "SELECT IFNULL(ZADDRESS,''), IFNULL(ZNAME,''), ZDATE, ZANSWERED, ZORIGINATED FROM "
-      "ZCALLRECORD WHERE ZDATE > " +
-          since + " ORDER BY ZDATE",
-      context.problems, [&](sqlite3_stmt* row) {
-        std::string address = str(row, 0).value_or("");
-        if (address.empty()) return;
-        double date = sqlite3_column_double(row, 2) + kReferenceDateOffset;
-        if (!representableMoment(date)) return;  // damage, not a moment
-        std::string key = callerKey(address);
-        if (sqlite3_column_int64(row, 4) == 1 || sqlite3_column_int64(row, 3) == 1) {
-          lastContact[key] = date;
-          return;
-        }
-        auto [entry, added] = missed.try_emplace(key);
-        if (added) entry->second.name = str(row, 1).value_or("");
-        entry->second.dates.push_back(date);
-      });
+  db->query(withValues(statements.calls, {{"since", since}}), context.problems,
+            [&](sqlite3_stmt* row) {
+              std::string address = str(row, 0).value_or("");
+              if (address.empty()) return;
+              double date = sqlite3_column_double(row, 2) + kReferenceDateOffset;
+              if (!representableMoment(date)) return;  // damage, not a moment
+              std::string key = callerKey(address);
+              if (sqlite3_column_int64(row, 4) == 1 || sqlite3_column_int64(row, 3) == 1) {
+                lastContact[key] = date;
+                return;
+              }
+              auto [entry, added] = missed.try_emplace(key);
+              if (added) entry->second.name = str(row, 1).value_or("");
+              entry->second.dates.push_back(date);
+            });
   context.read[kChannelCalls] = static_cast<int64_t>(missed.size());
 
   std::vector<Debt> debts;

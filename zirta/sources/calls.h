@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "zirta/core/debt.h"
+#include "zirta/sources/statements.h"
 
 namespace zirta {
 
@@ -15,6 +16,7 @@ std::string hhmm(double date);
 
 // Debts of the missed calls in context.home's call history, one per caller, ordered by caller
 // key. Sets context.read["Chiamate"] when the database opens; problems go to `context`.
-std::vector<Debt> callDebts(ScanContext& context);
+std::vector<Debt> callDebts(ScanContext& context,
+                            const SourceStatements& statements = scanStatements());
 
 }  // namespace zirta

@@ -95,7 +95,7 @@ Outcome readAll(const std::filesystem::path& home, double now) {
   Outcome o;
   ScanContext context(home, now);
   for (auto reader : {whatsappDebts, callDebts, mailDebts}) {
-    for (Debt& d : reader(context)) o.debts.push_back(std::move(d));
+    for (Debt& d : reader(context, scanStatements())) o.debts.push_back(std::move(d));
   }
   for (Debt& d : whatsappGroupDebts(context, "mari")) o.debts.push_back(std::move(d));
   o.problems = context.problems;

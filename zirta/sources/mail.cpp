@@ -22,53 +22,6 @@ constexpr int64_t kLookBack = 1209600;  // 14 days
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStaleDays = 2;
 
-// Unread inbox threads, one row per thread: the sender is a known correspondent (an address the
-// user has sent mail to) or the thread sits in the Important mailbox and looks written by hand.
-std::string threadsQuery(int64_t since) {
-  return "WITH sent AS (\n"
-         "    SELECT l.message_id AS id FROM labels l JOIN mailboxes mb ON mb.ROWID = "
-         "l.mailbox_id\n"
-         "    WHERE mb.url LIKE '%Posta%20inviata' OR mb.url LIKE '%Sent%'),\n"
-         "me AS (SELECT DISTINCT m.sender AS a FROM messages m JOIN sent ON sent.id = m.ROWID),\n"
-         "known AS (SELECT DISTINCT r.address AS a FROM recipients r JOIN sent ON sent.id = "
-         "r.message),\n"
-         "important AS (\n"
-         "    SELECT l.message_id AS id FROM labels l JOIN mailboxes mb ON mb.ROWID = "
-         "l.mailbox_id\n"
-         "    WHERE mb.url LIKE '%Importanti' OR mb.url LIKE '%Important')\n"
-         "SELECT a.address, IFNULL(a.comment, ''), IFNULL(sj.subject, ''), IFNULL(su.summary, ''), "
-         "MIN(m.date_received), COUNT(*),\n"
-         "       (SELECT g.message_id_header FROM messages m2 JOIN message_global_data g ON "
-         "g.ROWID = m2.global_message_id\n"
-         "        WHERE m2.conversation_id = m.conversation_id AND m2.read = 0 AND m2.deleted = 0 "
-         "ORDER BY m2.date_received DESC LIMIT 1),\n"
-         "       MAX(IFNULL(m.is_urgent, 0))\n"
-         "FROM messages m\n"
-         "JOIN addresses a ON a.ROWID = m.sender\n"
-         "LEFT JOIN subjects sj ON sj.ROWID = m.subject\n"
-         "LEFT JOIN summaries su ON su.ROWID = m.summary\n"
-         "WHERE m.deleted = 0 AND m.read = 0 AND m.date_received > " +
-         std::to_string(since) +
-         " AND m.sender NOT IN (SELECT a FROM me)\n"
-         "  AND EXISTS (SELECT 1 FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id "
-         "WHERE l.message_id = m.ROWID AND mb.url LIKE '%/INBOX')\n"
-         "  AND (m.sender IN (SELECT a FROM known)\n"
-         "       OR (m.ROWID IN (SELECT id FROM important) AND IFNULL(m.list_id_hash, 0) = 0\n"
-         "           AND IFNULL(m.unsubscribe_type, 0) = 0 AND IFNULL(m.automated_conversation, "
-         "0) = 0))\n"
-         "GROUP BY m.conversation_id";
-}
-
-std::string countQuery(int64_t since) {
-  return "SELECT COUNT(DISTINCT m.conversation_id) FROM messages m WHERE m.deleted = 0 AND "
-         "m.read = 0 AND m.date_received > " +
-         std::to_string(since) +
-         " AND EXISTS (SELECT 1 FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id WHERE "
-         "l.message_id = m.ROWID AND mb.url LIKE '%/INBOX')";
-}
-
-constexpr const char* kLatestQuery = "SELECT MAX(date_received) FROM messages WHERE deleted = 0";
-
 bool looksLikeBulkSender(std::string_view address) {
   return std::any_of(kMailSenderPatterns.begin(), kMailSenderPatterns.end(),
                      [&](std::string_view p) { return address.find(p) != std::string_view::npos; });
@@ -102,15 +55,17 @@ std::string mailLink(std::string_view messageId) {
   return "message://" + percentEncodedLettersAndDigits(messageId);
 }
 
-std::vector<Debt> mailDebts(ScanContext& context) {
+std::vector<Debt> mailDebts(ScanContext& context, const SourceStatements& statements) {
   std::optional<std::filesystem::path> path = mailIndexPath(context);
   if (!path) return {};
   std::optional<Database> db = Database::open(*path, context.problems);
   if (!db) return {};
 
   const int64_t since = static_cast<int64_t>(std::trunc(context.now)) - kLookBack;
+  const std::vector<std::pair<std::string_view, std::string>> values = {
+      {"since", std::to_string(since)}};
   std::vector<Debt> debts;
-  if (Statement stmt = db->prepare(threadsQuery(since), context.problems)) {
+  if (Statement stmt = db->prepare(withValues(statements.mailThreads, values), context.problems)) {
     const ContactNames& names = contactNames(context.home);
     while (stmt.step()) {
       std::string address = lowerCase(str(stmt.get(), 0).value_or(""));
@@ -123,11 +78,11 @@ std::vector<Debt> mailDebts(ScanContext& context) {
     context.problems.emplace_back(texts::kMailSchemaChanged);
   }
 
-  db->query(countQuery(since), context.problems,
+  db->query(withValues(statements.mailCount, values), context.problems,
             [&](sqlite3_stmt* row) { context.read[kChannelMail] = sqlite3_column_int64(row, 0); });
 
   // Mail only updates its index while it runs: a long silence means it has been closed.
-  db->query(kLatestQuery, context.problems, [&](sqlite3_stmt* row) {
+  db->query(statements.mailLatest, context.problems, [&](sqlite3_stmt* row) {
     // An index without any message has no latest date and nothing to warn about.
     // Nor has one whose latest date is damage.
     if (sqlite3_column_type(row, 0) == SQLITE_NULL) return;

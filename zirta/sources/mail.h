@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "zirta/core/debt.h"
+#include "zirta/sources/statements.h"
 
 namespace zirta {
 
@@ -25,6 +26,7 @@ std::string mailLink(std::string_view messageId);
 // Debts of the mail threads of context.home's current Mail index, in the database's order.
 // Sets context.read["Email"] when the index opens and the count fits it; problems, and the line
 // telling that Mail has not received mail for days, go to `context`.
-std::vector<Debt> mailDebts(ScanContext& context);
+std::vector<Debt> mailDebts(ScanContext& context,
+                            const SourceStatements& statements = scanStatements());
 
 }  // namespace zirta

@@ -30,18 +30,11 @@ std::string joinLast(const std::vector<std::string>& texts, size_t count) {
 
 }  // namespace
 
-std::vector<Debt> messagesDebts(ScanContext& context) {
+std::vector<Debt> messagesDebts(ScanContext& context, const SourceStatements& statements) {
   auto db = Database::open(messagesPath(context.home), context.problems);
   if (!db) return {};
   const auto since = static_cast<int64_t>((context.now - kReferenceDateOffset - kLookBack) * 1e9);
-  const std::string sql =
-      "SELECT c.chat_identifier, m.text, m.attributedBody, m.date\n"
-      "FROM chat c\n"
-      "JOIN chat_message_join cmj ON cmj.chat_id = c.ROWID\n"
-      "JOIN message m ON m.ROWID = cmj.message_id\n"
-      "WHERE c.style = 45 AND m.is_from_me = 0 AND m.is_read = 0 AND "
-      "m.associated_message_type = 0 AND m.date > " +
-      std::to_string(since) + "\nORDER BY m.date";
+  const std::string sql = withValues(statements.messages, {{"since", std::to_string(since)}});
 
   // Conversations in the order they first appear; the scan sorts later anyway.
   std::map<std::string, Conversation> conversations;

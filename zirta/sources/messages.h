@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "zirta/core/debt.h"
+#include "zirta/sources/statements.h"
 
 namespace zirta {
 
 // Reads `context.home`'s chat.db; sets context.read["Messaggi"] when the database opens and
 // reports problems in `context`.
-std::vector<Debt> messagesDebts(ScanContext& context);
+std::vector<Debt> messagesDebts(ScanContext& context,
+                                const SourceStatements& statements = scanStatements());
 
 }  // namespace zirta

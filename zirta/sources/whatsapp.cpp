@@ -24,25 +24,6 @@ struct Chat {
   int64_t unread = 0;
 };
 
-std::string messagesQuery(int64_t session, int limit) {
-  return "SELECT m.ZISFROMME, IFNULL(m.ZTEXT, ''), m.ZMESSAGEDATE, m.ZMESSAGETYPE,\n"
-         "       IFNULL(g.ZCONTACTNAME, IFNULL(g.ZFIRSTNAME, IFNULL(m.ZPUSHNAME, '')))\n"
-         "FROM ZWAMESSAGE m LEFT JOIN ZWAGROUPMEMBER g ON g.Z_PK = m.ZGROUPMEMBER\n"
-         "WHERE m.ZCHATSESSION = " +
-         std::to_string(session) +
-         " AND IFNULL(m.ZGROUPEVENTTYPE, 0) = 0\n"
-         "ORDER BY m.ZMESSAGEDATE DESC LIMIT " +
-         std::to_string(limit);
-}
-
-std::string chatsQuery() {
-  return "SELECT Z_PK, IFNULL(ZPARTNERNAME, ''), IFNULL(ZCONTACTJID, ''), ZUNREADCOUNT FROM "
-         "ZWACHATSESSION\n"
-         "WHERE ZSESSIONTYPE = 0 AND IFNULL(ZARCHIVED, 0) = 0 AND IFNULL(ZUNREADCOUNT, 0) != 0\n"
-         "  AND ZCONTACTJID LIKE '%" +
-         std::string(kPersonalJidSuffix) + "'";
-}
-
 }  // namespace
 
 std::string_view waKinds(int64_t kind) {
@@ -67,9 +48,12 @@ std::string_view waKinds(int64_t kind) {
 }
 
 std::vector<WAMessage> waMessages(const Database& db, int64_t session, int limit,
-                                  ScanContext& context) {
+                                  ScanContext& context, const SourceStatements& statements) {
   std::vector<WAMessage> messages;
-  Statement stmt = db.prepare(messagesQuery(session, limit), context.problems);
+  Statement stmt =
+      db.prepare(withValues(statements.whatsappMessages,
+                            {{"chat", std::to_string(session)}, {"limit", std::to_string(limit)}}),
+                 context.problems);
   while (stmt.step()) {
     sqlite3_stmt* row = stmt.get();
     // A date no clock can show is damage: the message is skipped like one without a date.
@@ -87,12 +71,15 @@ std::vector<WAMessage> waMessages(const Database& db, int64_t session, int limit
   return messages;
 }
 
-std::vector<Debt> whatsappDebts(ScanContext& context) {
+std::vector<Debt> whatsappDebts(ScanContext& context, const SourceStatements& statements) {
   std::optional<Database> db = Database::open(waPath(context.home), context.problems);
   if (!db) return {};
 
   std::vector<Chat> chats;
-  if (Statement stmt = db->prepare(chatsQuery(), context.problems)) {
+  if (Statement stmt =
+          db->prepare(withValues(statements.whatsappChats,
+                                 {{"personalJidSuffix", std::string(kPersonalJidSuffix)}}),
+                      context.problems)) {
     while (stmt.step()) {
       sqlite3_stmt* row = stmt.get();
       chats.push_back({sqlite3_column_int64(row, 0), str(row, 1).value_or(""),
@@ -107,7 +94,7 @@ std::vector<Debt> whatsappDebts(ScanContext& context) {
   for (const Chat& chat : chats) {
     // A negative count is WhatsApp's "marked as unread": one message tells whose turn it is.
     int limit = chat.unread < 0 ? 1 : static_cast<int>(std::min(chat.unread, kMaxMessages));
-    std::vector<WAMessage> incoming = waMessages(*db, chat.key, limit, context);
+    std::vector<WAMessage> incoming = waMessages(*db, chat.key, limit, context, statements);
     std::erase_if(incoming, [](const WAMessage& m) { return m.fromMe; });
     if (incoming.empty()) continue;
     if (context.now - incoming.front().date > kLookBack) continue;

@@ -10,6 +10,7 @@
 
 #include "zirta/core/debt.h"
 #include "zirta/sources/database.h"
+#include "zirta/sources/statements.h"
 
 namespace zirta {
 
@@ -31,10 +32,12 @@ std::string_view waKinds(int64_t kind);
 // The last `limit` messages of chat `session`, oldest first, group system events left out.
 // A query that does not fit the database adds "SQL: {error}" to `context` and gives nothing.
 std::vector<WAMessage> waMessages(const Database& db, int64_t session, int limit,
-                                  ScanContext& context);
+                                  ScanContext& context,
+                                  const SourceStatements& statements = scanStatements());
 
 // Debts of the one-to-one chats of context.home's WhatsApp database, in the database's order.
 // Sets context.read["WhatsApp"] when the database opens; problems go to `context`.
-std::vector<Debt> whatsappDebts(ScanContext& context);
+std::vector<Debt> whatsappDebts(ScanContext& context,
+                                const SourceStatements& statements = scanStatements());
 
 }  // namespace zirta

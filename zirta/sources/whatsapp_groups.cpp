@@ -21,11 +21,6 @@ constexpr double kLookBack = 1209600;  // 14 days
 constexpr int64_t kMaxWindow = 50;
 constexpr size_t kNameKeyLength = 4;
 
-constexpr const char* kGroupsQuery =
-    "SELECT Z_PK, IFNULL(ZPARTNERNAME, 'Gruppo'), ZUNREADCOUNT FROM ZWACHATSESSION\n"
-    "WHERE ZSESSIONTYPE = 1 AND IFNULL(ZARCHIVED, 0) = 0 AND IFNULL(ZREMOVED, 0) = 0 AND "
-    "IFNULL(ZUNREADCOUNT, 0) != 0";
-
 struct Group {
   int64_t key = 0;
   std::string name;
@@ -46,16 +41,17 @@ const std::string& myNameKey() {
   return key;
 }
 
-std::vector<Debt> whatsappGroupDebts(ScanContext& context) {
-  return whatsappGroupDebts(context, myNameKey());
+std::vector<Debt> whatsappGroupDebts(ScanContext& context, const SourceStatements& statements) {
+  return whatsappGroupDebts(context, myNameKey(), statements);
 }
 
-std::vector<Debt> whatsappGroupDebts(ScanContext& context, std::string_view key) {
+std::vector<Debt> whatsappGroupDebts(ScanContext& context, std::string_view key,
+                                     const SourceStatements& statements) {
   std::optional<Database> db = Database::open(waPath(context.home), context.problems);
   if (!db) return {};
 
   std::vector<Group> groups;
-  db->query(kGroupsQuery, context.problems, [&](sqlite3_stmt* row) {
+  db->query(statements.whatsappGroups, context.problems, [&](sqlite3_stmt* row) {
     groups.push_back({sqlite3_column_int64(row, 0), clean(str(row, 1).value_or("")),
                       sqlite3_column_int64(row, 2)});
   });
@@ -66,7 +62,7 @@ std::vector<Debt> whatsappGroupDebts(ScanContext& context, std::string_view key)
     // A negative count marks the group unread: the window is its last message.
     size_t window = group.unread < 0 ? 1 : static_cast<size_t>(std::min(group.unread, kMaxWindow));
     std::vector<WAMessage> messages =
-        waMessages(*db, group.key, static_cast<int>(window + 1), context);
+        waMessages(*db, group.key, static_cast<int>(window + 1), context, statements);
     size_t start = messages.size() > window ? messages.size() - window : 0;
     const WAMessage* before = start > 0 ? &messages[start - 1] : nullptr;
 

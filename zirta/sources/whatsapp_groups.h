@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "zirta/core/debt.h"
+#include "zirta/sources/statements.h"
 
 namespace zirta {
 
@@ -20,9 +21,11 @@ const std::string& myNameKey();
 
 // Debts of the groups of context.home's WhatsApp database, in the database's order, looking for
 // myNameKey(). Sets context.read["Gruppi"] when the database opens; problems go to `context`.
-std::vector<Debt> whatsappGroupDebts(ScanContext& context);
+std::vector<Debt> whatsappGroupDebts(ScanContext& context,
+                                     const SourceStatements& statements = scanStatements());
 
 // The same, looking for `key` (an empty key finds no mention).
-std::vector<Debt> whatsappGroupDebts(ScanContext& context, std::string_view key);
+std::vector<Debt> whatsappGroupDebts(ScanContext& context, std::string_view key,
+                                     const SourceStatements& statements = scanStatements());
 
 }  // namespace zirta

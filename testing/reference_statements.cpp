@@ -1,0 +1,63 @@
+#include "testing/reference_statements.h"
+
+namespace zirta::testing {
+
+namespace {
+
+// Kept word for word: change none of them to follow the scan.
+const SourceStatements kReference = {
+    .messages =
+        R"sql(SELECT c.chat_identifier, m.text, m.attributedBody, m.date
+FROM chat c
+JOIN chat_message_join cmj ON cmj.chat_id = c.ROWID
+JOIN message m ON m.ROWID = cmj.message_id
+WHERE c.style = 45 AND m.is_from_me = 0 AND m.is_read = 0 AND m.associated_message_type = 0 AND m.date > {since}
+ORDER BY m.date)sql",
+    .whatsappChats =
+        R"sql(SELECT Z_PK, IFNULL(ZPARTNERNAME, ''), IFNULL(ZCONTACTJID, ''), ZUNREADCOUNT FROM ZWACHATSESSION
+WHERE ZSESSIONTYPE = 0 AND IFNULL(ZARCHIVED, 0) = 0 AND IFNULL(ZUNREADCOUNT, 0) != 0
+  AND ZCONTACTJID LIKE '%{personalJidSuffix}')sql",
+    .whatsappMessages =
+        R"sql(SELECT m.ZISFROMME, IFNULL(m.ZTEXT, ''), m.ZMESSAGEDATE, m.ZMESSAGETYPE,
+       IFNULL(g.ZCONTACTNAME, IFNULL(g.ZFIRSTNAME, IFNULL(m.ZPUSHNAME, '')))
+FROM ZWAMESSAGE m LEFT JOIN ZWAGROUPMEMBER g ON g.Z_PK = m.ZGROUPMEMBER
+WHERE m.ZCHATSESSION = {chat} AND IFNULL(m.ZGROUPEVENTTYPE, 0) = 0
+ORDER BY m.ZMESSAGEDATE DESC LIMIT {limit})sql",
+    .whatsappGroups =
+        R"sql(SELECT Z_PK, IFNULL(ZPARTNERNAME, 'Gruppo'), ZUNREADCOUNT FROM ZWACHATSESSION
+WHERE ZSESSIONTYPE = 1 AND IFNULL(ZARCHIVED, 0) = 0 AND IFNULL(ZREMOVED, 0) = 0 AND IFNULL(ZUNREADCOUNT, 0) != 0)sql",
+    .mailThreads =
+        R"sql(WITH sent AS (
+    SELECT l.message_id AS id FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id
+    WHERE mb.url LIKE '%Posta%20inviata' OR mb.url LIKE '%Sent%'),
+me AS (SELECT DISTINCT m.sender AS a FROM messages m JOIN sent ON sent.id = m.ROWID),
+known AS (SELECT DISTINCT r.address AS a FROM recipients r JOIN sent ON sent.id = r.message),
+important AS (
+    SELECT l.message_id AS id FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id
+    WHERE mb.url LIKE '%Importanti' OR mb.url LIKE '%Important')
+SELECT a.address, IFNULL(a.comment, ''), IFNULL(sj.subject, ''), IFNULL(su.summary, ''), MIN(m.date_received), COUNT(*),
+       (SELECT g.message_id_header FROM messages m2 JOIN message_global_data g ON g.ROWID = m2.global_message_id
+        WHERE m2.conversation_id = m.conversation_id AND m2.read = 0 AND m2.deleted = 0 ORDER BY m2.date_received DESC LIMIT 1),
+       MAX(IFNULL(m.is_urgent, 0))
+FROM messages m
+JOIN addresses a ON a.ROWID = m.sender
+LEFT JOIN subjects sj ON sj.ROWID = m.subject
+LEFT JOIN summaries su ON su.ROWID = m.summary
+WHERE m.deleted = 0 AND m.read = 0 AND m.date_received > {since} AND m.sender NOT IN (SELECT a FROM me)
+  AND EXISTS (SELECT 1 FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id WHERE l.message_id = m.ROWID AND mb.url LIKE '%/INBOX')
+  AND (m.sender IN (SELECT a FROM known)
+       OR (m.ROWID IN (SELECT id FROM important) AND IFNULL(m.list_id_hash, 0) = 0
+           AND IFNULL(m.unsubscribe_type, 0) = 0 AND IFNULL(m.automated_conversation, 0) = 0))
+GROUP BY m.conversation_id)sql",
+    .mailCount =
+        R"sql(SELECT COUNT(DISTINCT m.conversation_id) FROM messages m WHERE m.deleted = 0 AND m.read = 0 AND m.date_received > {since} AND EXISTS (SELECT 1 FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id WHERE l.message_id = m.ROWID AND mb.url LIKE '%/INBOX'))sql",
+    .mailLatest = R"sql(SELECT MAX(date_received) FROM messages WHERE deleted = 0)sql",
+    .calls =
+        R"sql(SELECT IFNULL(ZADDRESS,''), IFNULL(ZNAME,''), ZDATE, ZANSWERED, ZORIGINATED FROM ZCALLRECORD WHERE ZDATE > {since} ORDER BY ZDATE)sql",
+};
+
+}  // namespace
+
+const SourceStatements& referenceStatements() { return kReference; }
+
+}  // namespace zirta::testing

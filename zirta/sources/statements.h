@@ -1,0 +1,42 @@
+// The SQL statements the source readers run, one set for the whole scan. Each statement is a
+// pattern whose "{since}", "{chat}" and "{limit}" places are filled with decimal values before
+// it is prepared. The readers take the set as a parameter, so that the same reading can run on
+// other statements that give the same rows (the test tree keeps such a set, against which the
+// scan's own statements are checked). Constants; thread-safe.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace zirta {
+
+struct SourceStatements {
+  // Messages: the unread incoming texts of one-to-one chats after {since}, oldest first.
+  std::string_view messages;
+  // WhatsApp: the one-to-one chats with unread messages ({personalJidSuffix}: the domain of
+  // personal accounts).
+  std::string_view whatsappChats;
+  // WhatsApp: the last {limit} messages of chat {chat}, newest first.
+  std::string_view whatsappMessages;
+  // WhatsApp: the groups with unread messages.
+  std::string_view whatsappGroups;
+  // Mail: one row per unread inbox thread after {since} from a known or important sender.
+  std::string_view mailThreads;
+  // Mail: the number of unread inbox threads after {since}.
+  std::string_view mailCount;
+  // Mail: the date of the newest mail.
+  std::string_view mailLatest;
+  // Calls: the calls after {since}, oldest first.
+  std::string_view calls;
+};
+
+// The statements the scan runs.
+const SourceStatements& scanStatements();
+
+// `pattern` with every "{name}" of `values` replaced by its value.
+std::string withValues(std::string_view pattern,
+                       const std::vector<std::pair<std::string_view, std::string>>& values);
+
+}  // namespace zirta
