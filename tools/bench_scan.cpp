@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -44,12 +45,12 @@ void withEveryConnection(Hook hook, Body body) {
 }
 
 // The script of every statement a scan with `statements` runs, for the sqlite3 shell, which
-// opens each database read-only before its statements.
+// opens each database read-only before its statements. The sources are read at once: each
+// database's statements are kept apart, in their order, and the databases follow each other.
 std::string recordScan(const std::filesystem::path& home, const SourceStatements& statements) {
-  static std::string script;
-  static std::string lastDb;
-  script.clear();
-  lastDb.clear();
+  static std::mutex lock;
+  static std::vector<std::pair<std::string, std::string>> perDb;
+  perDb.clear();
   withEveryConnection(
       [](sqlite3* db) {
         sqlite3_trace_v2(
@@ -60,11 +61,11 @@ std::string recordScan(const std::filesystem::path& home, const SourceStatements
               char* sql = sqlite3_expanded_sql(stmt);
               if (file != nullptr && sql != nullptr &&
                   std::string(sql).find("sqlite_master") == std::string::npos) {
-                if (lastDb != file) {
-                  lastDb = file;
-                  script += ".open --readonly '" + lastDb + "'\n";
-                }
-                script += std::string(sql) + ";\n";
+                std::lock_guard hold(lock);
+                auto it = std::find_if(perDb.begin(), perDb.end(),
+                                       [&](const auto& entry) { return entry.first == file; });
+                if (it == perDb.end()) it = perDb.insert(perDb.end(), {file, ""});
+                it->second += std::string(sql) + ";\n";
               }
               sqlite3_free(sql);
               return 0;
@@ -76,6 +77,8 @@ std::string recordScan(const std::filesystem::path& home, const SourceStatements
         std::printf("la scansione con le istruzioni di riferimento trova %zu debiti, %lld chiuse\n",
                     result.debts.size(), static_cast<long long>(result.closed));
       });
+  std::string script;
+  for (const auto& [file, sql] : perDb) script += ".open --readonly '" + file + "'\n" + sql;
   return script;
 }
 
@@ -98,6 +101,7 @@ std::vector<std::pair<std::string, std::string>> kinds(const SourceStatements& s
 // first step to the end, reading the rows included).
 std::map<std::string, double> profileScan(const std::filesystem::path& home,
                                           const SourceStatements& statements) {
+  static std::mutex lock;
   static std::map<std::string, double>* times;
   static std::vector<std::pair<std::string, std::string>>* known;
   std::map<std::string, double> out;
@@ -110,6 +114,7 @@ std::map<std::string, double> profileScan(const std::filesystem::path& home,
             db, SQLITE_TRACE_PROFILE,
             [](unsigned, void*, void* p, void* x) {
               const std::string sql = sqlite3_sql(static_cast<sqlite3_stmt*>(p));
+              std::lock_guard hold(lock);
               for (const auto& [name, prefix] : *known) {
                 if (sql.starts_with(prefix)) {
                   (*times)[name] += static_cast<double>(*static_cast<int64_t*>(x)) / 1e6;
