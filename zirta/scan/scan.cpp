@@ -1,11 +1,7 @@
 #include "zirta/scan/scan.h"
 
 #include <algorithm>
-#include <iterator>
-#include <system_error>
-#include <thread>
 #include <unordered_set>
-#include <utility>
 
 #include "zirta/core/reading_cache.h"
 #include "zirta/platform/preferences.h"
@@ -23,60 +19,19 @@ namespace {
 // Fourteen days: nothing older is ever shown, urgent or not.
 constexpr double kMaxHours = 336;
 
-using Reader = std::vector<Debt> (*)(ScanContext&, const SourceStatements&);
-
-std::vector<Debt> readMessages(ScanContext& c, const SourceStatements& s) {
-  return messagesDebts(c, s);
-}
-std::vector<Debt> readWhatsApp(ScanContext& c, const SourceStatements& s) {
-  return whatsappDebts(c, s);
-}
-std::vector<Debt> readGroups(ScanContext& c, const SourceStatements& s) {
-  return whatsappGroupDebts(c, s);
-}
-std::vector<Debt> readMail(ScanContext& c, const SourceStatements& s) { return mailDebts(c, s); }
-std::vector<Debt> readCalls(ScanContext& c, const SourceStatements& s) { return callDebts(c, s); }
-
-// The enabled sources, in this fixed order; each keeps its own order of records. The readers
-// are independent (each opens its own connection), so they run at once, each with a context of
-// its own; their records, problems and read counts are then merged in the same fixed order, so
-// that the result is the one of reading them one after the other.
+// The enabled sources, in this fixed order; each keeps its own order of records.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,
                           const SourceStatements& statements) {
-  struct Part {
-    Reader read;
-    ScanContext context;
-    std::vector<Debt> debts;
-  };
-  std::vector<Part> parts;
-  for (const auto& [enabled, read] : {std::pair<bool, Reader>{settings.messages, readMessages},
-                                      {settings.whatsapp, readWhatsApp},
-                                      {settings.groups, readGroups},
-                                      {settings.mail, readMail},
-                                      {settings.calls, readCalls}}) {
-    if (enabled) parts.push_back({read, ScanContext(context.home, context.now), {}});
-  }
-  {
-    std::vector<std::jthread> threads;
-    for (size_t i = 1; i < parts.size(); ++i) {
-      Part& part = parts[i];
-      try {
-        threads.emplace_back(
-            [&part, &statements] { part.debts = part.read(part.context, statements); });
-      } catch (const std::system_error&) {
-        // No thread to spare: this source is read here, in its turn.
-        part.debts = part.read(part.context, statements);
-      }
-    }
-    if (!parts.empty()) parts[0].debts = parts[0].read(parts[0].context, statements);
-  }
   std::vector<Debt> debts;
-  for (Part& part : parts) {
-    std::move(part.debts.begin(), part.debts.end(), std::back_inserter(debts));
-    std::move(part.context.problems.begin(), part.context.problems.end(),
-              std::back_inserter(context.problems));
-    for (auto& [name, count] : part.context.read) context.read[name] = count;
-  }
+  auto add = [&](std::vector<Debt> more) {
+    debts.insert(debts.end(), std::make_move_iterator(more.begin()),
+                 std::make_move_iterator(more.end()));
+  };
+  if (settings.messages) add(messagesDebts(context, statements));
+  if (settings.whatsapp) add(whatsappDebts(context, statements));
+  if (settings.groups) add(whatsappGroupDebts(context, statements));
+  if (settings.mail) add(mailDebts(context, statements));
+  if (settings.calls) add(callDebts(context, statements));
   return debts;
 }
 
