@@ -2,6 +2,7 @@
 
 #include "zirta/core/percent_encoding.h"
 #include "zirta/core/unicode.h"
+#include "zirta/platform/percent_decoding.h"
 
 namespace zirta {
 
@@ -9,13 +10,6 @@ namespace {
 
 bool isAsciiLetterOrDigit(unsigned char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 }  // namespace
@@ -29,21 +23,8 @@ std::string percentEncodedHost(std::string_view text) {
 }
 
 std::string percentDecoded(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != '%') {
-      out += text[i];
-      continue;
-    }
-    if (i + 2 >= text.size()) return {};
-    int high = hexValue(text[i + 1]);
-    int low = hexValue(text[i + 2]);
-    if (high < 0 || low < 0) return {};
-    out += static_cast<char>(high * 16 + low);
-    i += 2;
-  }
-  return isValidUTF8(out) ? out : std::string();
+  std::optional<std::string> decoded = platform::percentDecoded(text);
+  return decoded && isValidUTF8(*decoded) ? *decoded : std::string();
 }
 
 std::string digitsOf(std::string_view handle) {

@@ -17,8 +17,8 @@ inline constexpr const char* kWhatsAppAddress = "whatsapp://";
 // "!$&'()*+,-.:;=[]_~" stay as they are.
 std::string percentEncodedHost(std::string_view text);
 
-// `text` with its "%XX" escapes decoded; empty when an escape is malformed or the result is not
-// valid UTF-8.
+// `text` with its "%XX" escapes decoded (through the desktop module); empty when an escape is
+// malformed, the result is not valid UTF-8, or an escape is there and the module is missing.
 std::string percentDecoded(std::string_view text);
 
 // The ASCII digits of `handle`, in order.
