@@ -54,6 +54,8 @@ constexpr const char* kHelpers = R"JS(
     field.value = value;
     field.dispatchEvent(new Event('input', { bubbles: true }));
   };
+  // A view's effects run after the frame that draws it: a hand is never faster than that.
+  const settle = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 100)));
   const probe = () => JSON.parse(window.__orlea.probe());
   const groupOf = (key) => probe().rows.find((r) => r.key === key)?.gruppo ?? null;
 )JS";
@@ -170,12 +172,13 @@ TEST_F(SceneEndToEnd, AUserLeavesKeepsRewritesAndChangesSettings) {
     // The settings form: each field saves on its own.
     await press(document.querySelector('.barra-viste'), 'Impostazioni');
     const engine = await until('il modulo', () => document.getElementById('campo-motore'));
+    await settle();
     engine.value = 'claude';
     engine.dispatchEvent(new Event('change', { bubbles: true }));
     // Each answer redraws the form after the next frame: a hand waits for it before typing on.
     const saved = async (what) => {
       await until(what, () => !probe().busy.includes('settings'));
-      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 100)));
+      await settle();
     };
     await saved('il motore salvato');
     for (const [key, value] of [['minuti', '90'], ['oraSera', '19:15']]) {
@@ -202,8 +205,9 @@ TEST_F(SceneEndToEnd, AUserLeavesKeepsRewritesAndChangesSettings) {
     const open = await until('la marea di nuovo', () => rowOf('Ci vediamo stasera alle otto?'));
     open.querySelector('.riga-apri').click();
     const intent = await until('la conversazione', () => document.getElementById('intento'));
+    await settle();
     type(intent, 'dì di sì, con calore');
-    await sleep(50);
+    await settle();
     await press(document.querySelector('form.riscrivi'), 'Riscrivi');
     const draft = await until('la bozza riscritta', () => {
       const t = document.getElementById('bozza-testo');
