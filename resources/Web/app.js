@@ -9,15 +9,30 @@ import { Settings } from './views/settings.js';
 import { Sky } from './views/sky.js';
 import { Tide } from './views/tide.js';
 import { TopBar } from './views/topbar.js';
-import { html, Icon, useEffect, useState } from './views/ui.js';
+import { html, Icon, useEffect, useLayoutEffect, useState } from './views/ui.js';
 import { Week } from './views/week.js';
 import { Welcome } from './views/welcome.js';
 
-const scene = createScene(location.hash, (url, init) => fetch(url, init));
+// The cached payload was asked for while the modules loaded (avvio.js): its answer serves the
+// scene's first call for it.
+let early = window.__orleaPrimaMarea;
+const scene = createScene(location.hash, (url, init) => {
+  if (early && url === '/api/zirta?cache=1') {
+    const answer = early;
+    early = null;
+    return answer;
+  }
+  return fetch(url, init);
+});
 
 function App() {
   const [s, setS] = useState(scene.store.get());
-  useEffect(() => scene.store.subscribe(setS), []);
+  // Listening starts as soon as the page is drawn, and takes any change made before it: the first
+  // answers can come before the first frame is painted.
+  useLayoutEffect(() => {
+    setS(scene.store.get());
+    return scene.store.subscribe(setS);
+  }, []);
   useEffect(() => {
     document.documentElement.dataset.fase = s.phase;
   }, [s.phase]);

@@ -36,6 +36,19 @@ export function groupRows(rows) {
   return groups.filter((g) => g.rows.length > 0);
 }
 
+// The groups cut to their first `limit` rows in reading order, as `shown`; a group none of whose
+// rows fit is left out. Each group keeps all its `rows` (and so its count).
+export function firstRows(groups, limit) {
+  let left = limit;
+  const out = [];
+  for (const g of groups) {
+    if (left <= 0) break;
+    out.push({ ...g, shown: g.rows.slice(0, left) });
+    left -= g.rows.length;
+  }
+  return out;
+}
+
 // Counts for the page's summary and its probe.
 export function tideCounts(rows) {
   const groups = groupRows(rows);

@@ -1,6 +1,6 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { agedRows, groupRows, problemHelp, tideSummary } from './tide.js';
+import { agedRows, firstRows, groupRows, problemHelp, tideSummary } from './tide.js';
 
 const row = (key, o = {}) => ({ key, chi: key, ore: 1, domanda: false, tenuto: false, onda: '', ...o });
 
@@ -22,6 +22,26 @@ test('groups put waves first, then kept rows, questions and the rest, keeping th
     ['resto', ['rest1', 'blank-wave']],
   ]);
   assert.deepEqual(groupRows([]), []);
+});
+
+test('a long tide is cut to its first rows in reading order, each group keeping its count', () => {
+  const groups = groupRows([
+    row('w1', { onda: 'scade oggi' }),
+    row('a1', { domanda: true }),
+    row('a2', { domanda: true }),
+    row('a3', { domanda: true }),
+    row('r1'),
+  ]);
+  const cut = (limit) => firstRows(groups, limit).map((g) => [g.id, g.shown.map((r) => r.key), g.rows.length]);
+  for (const [limit, expected] of [
+    [0, []],
+    [1, [['onde', ['w1'], 1]]],
+    [3, [['onde', ['w1'], 1], ['domande', ['a1', 'a2'], 3]]],
+    [4, [['onde', ['w1'], 1], ['domande', ['a1', 'a2', 'a3'], 3]]],
+    [Infinity, [['onde', ['w1'], 1], ['domande', ['a1', 'a2', 'a3'], 3], ['resto', ['r1'], 1]]],
+  ]) {
+    assert.deepEqual(cut(limit), expected, `limit ${limit}`);
+  }
 });
 
 test('rows age by the time since the payload came and leave when let go', () => {

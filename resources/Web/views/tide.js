@@ -2,18 +2,34 @@
 // the reading with the model.
 
 import { clock } from '../lib/format.js';
-import { groupRows, problemHelp, tideSummary } from '../lib/tide.js';
+import { firstRows, groupRows, problemHelp, tideSummary } from '../lib/tide.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useState } from './ui.js';
 
 // Marked once, when the first tide is on the page: the page's own measure of its first render.
 export const FIRST_TIDE_MARK = 'orlea-prima-marea';
 
+// A long tide is drawn a screenful first: the rest follows once that screenful is on screen.
+const FIRST_ROWS = 40;
+
 export function Tide({ s, scene, rows }) {
-  const groups = groupRows(rows);
+  const [limit, setLimit] = useState(FIRST_ROWS);
+  const groups = firstRows(groupRows(rows), limit);
   const p = s.payload;
   useEffect(() => {
     if (p && performance.getEntriesByName(FIRST_TIDE_MARK).length === 0) performance.mark(FIRST_TIDE_MARK);
   }, [p]);
+  useEffect(() => {
+    if (limit >= rows.length) return undefined;
+    // After the next frame has been painted: a task queued at once could run before it.
+    let t;
+    const frame = requestAnimationFrame(() => {
+      t = setTimeout(() => setLimit(Infinity), 0);
+    });
+    return () => {
+      cancelAnimationFrame(frame);
+      clearTimeout(t);
+    };
+  }, [limit, rows.length]);
   return html`<section class="marea" aria-labelledby="titolo-marea">
     <div class="colonna-testa">
       <div>
@@ -42,7 +58,7 @@ export function Tide({ s, scene, rows }) {
             ${g.title} <span class="conteggio">${g.rows.length}</span>
           </h2>
           <ul class="righe" role="list">
-            ${g.rows.map((r) => html`<${Row} key=${r.key} r=${r} s=${s} scene=${scene} />`)}
+            ${g.shown.map((r) => html`<${Row} key=${r.key} r=${r} s=${s} scene=${scene} />`)}
           </ul>
         </section>`,
       )}

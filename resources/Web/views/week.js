@@ -1,7 +1,6 @@
 // The week: what arrived, what the silence held back, the waves that broke through, the minutes
 // given back, and the weeks the page has seen side by side.
 
-import uPlot from '../vendor/uplot.js';
 import { count, minutesShort } from '../lib/format.js';
 import { html, Spinner, useEffect, useRef } from './ui.js';
 
@@ -29,6 +28,11 @@ export function Week({ s }) {
   </section>`;
 }
 
+// The chart library is large and only this view draws with it: it loads the first time a chart
+// is drawn, not with the page.
+let chartLibrary = null;
+const loadChartLibrary = () => (chartLibrary ??= import('../vendor/uplot.js').then((m) => m.default));
+
 const COLOURS = { arrivati: '#5c7fa3', nelSilenzio: '#7ecbd8', onde: '#f2a07b' };
 
 function WeekChart({ weeks }) {
@@ -36,51 +40,57 @@ function WeekChart({ weeks }) {
   useEffect(() => {
     const el = box.current;
     if (!el || weeks.length === 0) return undefined;
-    const labels = weeks.map((w) => w.settimana.replace(/^\d+-W0?/, 'sett. '));
-    const data = [
-      weeks.map((_, i) => i),
-      weeks.map((w) => w.arrivati),
-      weeks.map((w) => w.nelSilenzio),
-      weeks.map((w) => w.onde),
-    ];
-    const bars = uPlot.paths.bars({ size: [0.6, 56], gap: 3 });
-    const axis = { stroke: '#a9b1bc', grid: { stroke: 'rgba(255,255,255,0.06)' }, ticks: { show: false } };
+    let plot = null;
+    let gone = false;
+    const resize = () => plot?.setSize({ width: width(), height: 240 });
     const width = () => Math.max(320, el.clientWidth);
-    const plot = new uPlot(
-      {
-        width: width(),
-        height: 240,
-        legend: { show: true, live: false },
-        cursor: { show: false },
-        scales: {
-          x: { time: false, range: [-0.6, weeks.length - 0.4] },
-          onde: { range: (_, min, max) => [0, Math.max(5, max * 1.25)] },
-        },
-        axes: [
-          {
-            ...axis,
-            grid: { show: false },
-            values: (_, ticks) => ticks.map((t) => labels[t] ?? ''),
-            splits: () => weeks.map((_, i) => i),
+    loadChartLibrary().then((uPlot) => {
+      if (gone) return;
+      const labels = weeks.map((w) => w.settimana.replace(/^\d+-W0?/, 'sett. '));
+      const data = [
+        weeks.map((_, i) => i),
+        weeks.map((w) => w.arrivati),
+        weeks.map((w) => w.nelSilenzio),
+        weeks.map((w) => w.onde),
+      ];
+      const bars = uPlot.paths.bars({ size: [0.6, 56], gap: 3 });
+      const axis = { stroke: '#a9b1bc', grid: { stroke: 'rgba(255,255,255,0.06)' }, ticks: { show: false } };
+      plot = new uPlot(
+        {
+          width: width(),
+          height: 240,
+          legend: { show: true, live: false },
+          cursor: { show: false },
+          scales: {
+            x: { time: false, range: [-0.6, weeks.length - 0.4] },
+            onde: { range: (_, min, max) => [0, Math.max(5, max * 1.25)] },
           },
-          { ...axis, size: 48 },
-          { ...axis, scale: 'onde', side: 1, size: 40, grid: { show: false }, stroke: COLOURS.onde },
-        ],
-        series: [
-          {},
-          { label: 'arrivati', stroke: COLOURS.arrivati, fill: COLOURS.arrivati, paths: bars, points: { show: false } },
-          { label: 'nel silenzio', stroke: COLOURS.nelSilenzio, fill: COLOURS.nelSilenzio, paths: bars, points: { show: false } },
-          { label: 'onde (scala a destra)', scale: 'onde', stroke: COLOURS.onde, width: 2, points: { show: true, size: 7, fill: COLOURS.onde } },
-        ],
-      },
-      data,
-      el,
-    );
-    const resize = () => plot.setSize({ width: width(), height: 240 });
-    window.addEventListener('resize', resize);
+          axes: [
+            {
+              ...axis,
+              grid: { show: false },
+              values: (_, ticks) => ticks.map((t) => labels[t] ?? ''),
+              splits: () => weeks.map((_, i) => i),
+            },
+            { ...axis, size: 48 },
+            { ...axis, scale: 'onde', side: 1, size: 40, grid: { show: false }, stroke: COLOURS.onde },
+          ],
+          series: [
+            {},
+            { label: 'arrivati', stroke: COLOURS.arrivati, fill: COLOURS.arrivati, paths: bars, points: { show: false } },
+            { label: 'nel silenzio', stroke: COLOURS.nelSilenzio, fill: COLOURS.nelSilenzio, paths: bars, points: { show: false } },
+            { label: 'onde (scala a destra)', scale: 'onde', stroke: COLOURS.onde, width: 2, points: { show: true, size: 7, fill: COLOURS.onde } },
+          ],
+        },
+        data,
+        el,
+      );
+      window.addEventListener('resize', resize);
+    });
     return () => {
+      gone = true;
       window.removeEventListener('resize', resize);
-      plot.destroy();
+      plot?.destroy();
     };
   }, [JSON.stringify(weeks)]);
   return html`<figure class="grafico">
