@@ -14,6 +14,7 @@ const PAYLOAD_EVERY = 60_000; // fresh scan while the page is seen
 const SKY_EVERY = 300_000; // stars, their history and the silence
 const TICK_EVERY = 30_000; // ages move on between scans
 const WEEKS_KEY = 'orlea.settimane';
+const SCAN_KEYS = ['messaggi', 'whatsapp', 'gruppi', 'email', 'chiamate', 'vip', 'motore'];
 
 export function createScene(hash, fetchFn) {
   const where = parseHash(hash);
@@ -393,6 +394,9 @@ export function createScene(hash, fetchFn) {
         settings: r.data,
         refused: [...s.refused.filter((x) => !(x.key in body)), ...refusals(body, r.data)],
       }));
+      // What the tide holds depends on these: the sources read, the important people and whether
+      // a model can read. A fresh scan shows the change instead of the last one.
+      if (SCAN_KEYS.some((k) => k in body)) loadPayload(false);
     }
     return r;
   }

@@ -200,8 +200,10 @@ TEST_F(SceneEndToEnd, AUserLeavesKeepsRewritesAndChangesSettings) {
       claudeCode: document.querySelector('.motori')?.textContent.includes('Claude Code è installato'),
     };
 
-    // Back to the tide: open a conversation and rewrite its draft with an intent.
+    // Back to the tide, scanned again with the new engine: a model can read now. Then open a
+    // conversation and rewrite its draft with an intent.
     await press(document.querySelector('.barra-viste'), 'Marea e cielo');
+    out.model = !!(await until('il modello pronto', () => buttonIn(document, 'Leggi con il modello')));
     const open = await until('la marea di nuovo', () => rowOf('Ci vediamo stasera alle otto?'));
     open.querySelector('.riga-apri').click();
     const intent = await until('la conversazione', () => document.getElementById('intento'));
@@ -248,6 +250,7 @@ TEST_F(SceneEndToEnd, AUserLeavesKeepsRewritesAndChangesSettings) {
                   {"oraSera", "19:15"},
                   {"rifiuto", "«Minuti restituiti per messaggio»: va da 1 a 30, ora è 30."},
                   {"claudeCode", true}}));
+  EXPECT_EQ(page["model"], true);
   EXPECT_EQ(page["draft"], (json{{"text", kRewritten}, {"back", true}}));
   EXPECT_EQ(page["markup"],
             (json{{"row", true}, {"text", true}, {"images", 0}, {"pwned", "undefined"}}));
