@@ -3,8 +3,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <thread>
+
+#include "zirta/platform/files.h"
+#include "zirta/projects/ask_claude.h"
 
 namespace zirta::testing {
 
@@ -12,44 +14,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string quoted(const std::string& text) {
-  std::string out = "'";
-  for (char c : text) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return out + "'";
-}
-
 void writeExecutable(const fs::path& path, const std::string& text) {
   fs::create_directories(path.parent_path());
   std::ofstream(path, std::ios::binary) << text;
   fs::permissions(path, fs::perms::owner_all, fs::perm_options::add);
 }
 
-std::string contents(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 }  // namespace
-
-ScopedVariable::ScopedVariable(std::string name, const std::optional<std::string>& value)
-    : name_(std::move(name)) {
-  if (const char* was = std::getenv(name_.c_str())) previous_ = was;
-  if (value) {
-    setenv(name_.c_str(), value->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
-
-ScopedVariable::~ScopedVariable() {
-  if (previous_) {
-    setenv(name_.c_str(), previous_->c_str(), 1);
-  } else {
-    unsetenv(name_.c_str());
-  }
-}
 
 ClaudeStandIns::ClaudeStandIns(const fs::path& home, const fs::path& folder)
     : folder_(folder), claude_(home / ".local/bin/claude") {
@@ -64,7 +35,7 @@ ClaudeStandIns::ClaudeStandIns(const fs::path& home, const fs::path& folder)
   writeExecutable(claude_,
                   "#!/bin/sh\n"
                   "r=" +
-                      quoted((folder_ / "record").string()) +
+                      shellQuoted((folder_ / "record").string()) +
                       "\n"
                       "n=0\n"
                       "for a in \"$@\"; do n=$((n+1)); printf '%s' \"$a\" > \"$r/arg-$n\"; done\n"
@@ -81,11 +52,11 @@ std::optional<ClaudeRun> ClaudeStandIns::awaitClaude(double limitSeconds) const 
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
   ClaudeRun run;
-  run.folder = contents(record / "folder");
+  run.folder = platform::readFile(record / "folder").value_or("");
   if (!run.folder.empty() && run.folder.back() == '\n') run.folder.pop_back();
-  int count = std::atoi(contents(record / "count").c_str());
+  int count = std::atoi(platform::readFile(record / "count").value_or("").c_str());
   for (int n = 1; n <= count; ++n)
-    run.args.push_back(contents(record / ("arg-" + std::to_string(n))));
+    run.args.push_back(platform::readFile(record / ("arg-" + std::to_string(n))).value_or(""));
   return run;
 }
 

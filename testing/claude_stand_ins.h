@@ -1,8 +1,7 @@
 // Stand-ins for what asking Claude starts, for tests: a terminal (`x-terminal-emulator` in a
 // folder of the test's own, to put first on PATH) that runs the program after "-e" as Debian's
 // terminals do, and a Claude Code in the home's ".local/bin" that records the folder it started
-// in and its arguments. Also a variable of this process's environment set for one scope. Use on
-// one thread.
+// in and its arguments. Use on one thread.
 #pragma once
 
 #include <filesystem>
@@ -11,20 +10,6 @@
 #include <vector>
 
 namespace zirta::testing {
-
-// Sets (or, with nothing, removes) the variable `name` until the end of the scope, then puts back
-// what was there.
-class ScopedVariable {
- public:
-  ScopedVariable(std::string name, const std::optional<std::string>& value);
-  ~ScopedVariable();
-  ScopedVariable(const ScopedVariable&) = delete;
-  ScopedVariable& operator=(const ScopedVariable&) = delete;
-
- private:
-  std::string name_;
-  std::optional<std::string> previous_;
-};
 
 // What the stand-in Claude Code saw.
 struct ClaudeRun {

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "testing/claude_stand_ins.h"
+#include "testing/scoped_variable.h"
 #include "testing/temp_home.h"
 
 namespace zirta::platform {

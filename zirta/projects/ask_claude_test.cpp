@@ -9,6 +9,7 @@
 #include "testing/claude_stand_ins.h"
 #include "testing/loopback_server.h"
 #include "testing/private_keyring.h"
+#include "testing/scoped_variable.h"
 #include "testing/temp_home.h"
 #include "zirta/accounts/token_store.h"
 #include "zirta/agent/engines.h"
