@@ -14,9 +14,9 @@
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/terminal.h"
 #include "zirta/projects/constellations.h"
-#include "zirta/projects/star_history.h"
 #include "zirta/projects/texts.h"
 #include "zirta/stars/beacon.h"
+#include "zirta/stars/http_json.h"
 
 namespace zirta {
 
@@ -50,6 +50,12 @@ std::string lastPart(std::string_view link) {
 }
 
 }  // namespace
+
+std::optional<nlohmann::json> fetchText(const std::string& url, const std::string& bearer) {
+  HttpJSONAnswer answer = httpJSON(url, "GET", {{"Authorization", "Bearer " + bearer}});
+  if (answer.status != 200) return std::nullopt;
+  return answer.body;
+}
 
 std::string shellQuoted(std::string_view text) {
   std::string out = "'";

@@ -33,6 +33,10 @@ inline constexpr const char* kClaudeDesktopApp = "com.anthropic.claudefordesktop
 // `text` as one shell word: in single quotes, each single quote written as '\''.
 std::string shellQuoted(std::string_view text);
 
+// The JSON body of a GET of `url` with "Authorization: Bearer {bearer}" (15-second time-out)
+// when the answer's status is 200; nothing otherwise.
+std::optional<nlohmann::json> fetchText(const std::string& url, const std::string& bearer);
+
 // The log of Vercel's answer to a deploy's events: each event's "text", or its "payload"'s
 // "text", when a string (other events are skipped), the last kVercelLogLines joined with line
 // feeds. Nothing when the answer is not an array.

@@ -53,6 +53,20 @@ TEST(ClaudeScript, QuotesEveryValueAndRefusesANul) {
             std::nullopt);
 }
 
+TEST(FetchText, AnswersTheBodyOfAnAuthorisedGetOnlyWithStatus200) {
+  testing::LoopbackServer server([](const testing::Request& request) {
+    if (request.target == "/ok") return testing::Reply{200, R"([{"text": "ciao"}])"};
+    return testing::Reply{403, R"({"error": "forbidden"})"};
+  });
+  EXPECT_EQ(fetchText(server.root() + "/ok", "tok_1"), json::parse(R"([{"text": "ciao"}])"));
+  EXPECT_EQ(fetchText(server.root() + "/no", "tok_1"), std::nullopt);
+  EXPECT_EQ(fetchText(server.root() + "/ok", "tok\r\nX-Evil: 1"), std::nullopt);
+  std::vector<testing::Request> requests = server.requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].method, "GET");
+  EXPECT_EQ(requests[0].headers["authorization"], "Bearer tok_1");
+}
+
 TEST(DeployLogs, ReadVercelEventsAndNetlifyDeploys) {
   json events = json::array();
   for (int n = 1; n <= 150; ++n)

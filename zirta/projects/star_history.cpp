@@ -7,7 +7,6 @@
 
 #include "zirta/core/json_text.h"
 #include "zirta/platform/files.h"
-#include "zirta/stars/http_json.h"
 
 namespace zirta {
 
@@ -148,12 +147,6 @@ json incidents(const json& snapshots) {
     return a.at("da").get<double>() > b.at("da").get<double>();
   });
   return found;
-}
-
-std::optional<json> fetchText(const std::string& url, const std::string& bearer) {
-  HttpJSONAnswer answer = httpJSON(url, "GET", {{"Authorization", "Bearer " + bearer}});
-  if (answer.status != 200) return std::nullopt;
-  return answer.body;
 }
 
 }  // namespace zirta

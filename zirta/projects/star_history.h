@@ -3,7 +3,7 @@
 // of {"t": seconds since 1970, "s": {star id: light}} in chronological order), and the incidents
 // read from it: for each star, the periods in which it was "warn" or "broken". The file is the
 // only record of the stars' past, so a malformed one is kept aside before it is written over and
-// one that cannot be read is never written over. Also the authenticated GET of deploy logs.
+// one that cannot be read is never written over.
 // Thread-safe: recordHistory holds historyLock around its read-modify-write; readers need no lock
 // because the file is replaced atomically. Other processes are not coordinated: the last writer
 // wins.
@@ -51,9 +51,5 @@ void recordHistory(const std::vector<Beacon>& beacons,
 // Snapshots without a numeric "t" are skipped; an "s" that is not an object of texts counts as
 // empty.
 nlohmann::json incidents(const nlohmann::json& snapshots);
-
-// The JSON body of a GET of `url` with "Authorization: Bearer {bearer}" (15-second time-out)
-// when the answer's status is 200; nothing otherwise.
-std::optional<nlohmann::json> fetchText(const std::string& url, const std::string& bearer);
 
 }  // namespace zirta

@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "testing/loopback_server.h"
 #include "testing/temp_home.h"
 #include "zirta/platform/files.h"
 
@@ -159,20 +158,6 @@ TEST(Incidents, FollowEachStarsTroubleFromItsStartToItsEnd) {
     SCOPED_TRACE(c.what);
     EXPECT_EQ(incidents(c.snapshots), c.incidents);
   }
-}
-
-TEST(FetchText, AnswersTheBodyOfAnAuthorisedGetOnlyWithStatus200) {
-  testing::LoopbackServer server([](const testing::Request& request) {
-    if (request.target == "/ok") return testing::Reply{200, R"([{"text": "ciao"}])"};
-    return testing::Reply{403, R"({"error": "forbidden"})"};
-  });
-  EXPECT_EQ(fetchText(server.root() + "/ok", "tok_1"), json::parse(R"([{"text": "ciao"}])"));
-  EXPECT_EQ(fetchText(server.root() + "/no", "tok_1"), std::nullopt);
-  EXPECT_EQ(fetchText(server.root() + "/ok", "tok\r\nX-Evil: 1"), std::nullopt);
-  std::vector<testing::Request> requests = server.requests();
-  ASSERT_EQ(requests.size(), 2u);
-  EXPECT_EQ(requests[0].method, "GET");
-  EXPECT_EQ(requests[0].headers["authorization"], "Bearer tok_1");
 }
 
 }  // namespace
