@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <optional>
 
@@ -18,6 +20,7 @@
 #include "zirta/main/read_command.h"
 #include "zirta/main/texts.h"
 #include "zirta/platform/home.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/projects/star_context.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/diagnostics.h"
@@ -115,6 +118,76 @@ int starsReport(const std::vector<std::string>&) {
   return starsCommand(std::cout, userStarContext());
 }
 
+// The usage: every option, what it prints, where the data is read and kept.
+void printUsage(std::ostream& out) {
+  out << texts::kUsageHead;
+  for (const texts::OptionHelp& option : texts::kUsageOptions) {
+    std::string names = option.names;
+    names.resize(std::max<size_t>(names.size() + 2, 22), ' ');
+    out << "  " << names << option.what << "\n";
+  }
+  const std::filesystem::path& home = platform::home();
+  out << fill(texts::kUsageTail, {platform::Preferences(home).path().string(),
+                                  platform::orleaFolderPath(home).string()});
+}
+
+int helpCommand(const std::vector<std::string>&) {
+  printUsage(std::cout);
+  return 0;
+}
+
+// The version of the build, with the build number and channel of the bundle it runs from.
+int versionCommand(const std::vector<std::string>&) {
+  const RunningCopy& copy = RunningCopy::current();
+  const int64_t build = buildNumber(copy.bundle);
+  if (build == 0) {
+    std::cout << fill(texts::kVersion, {ZIRTA_VERSION}) << "\n";
+  } else {
+    std::cout << fill(texts::kVersionBuild, {ZIRTA_VERSION, std::to_string(build), copy.channel})
+              << "\n";
+  }
+  return 0;
+}
+
+// An option the window's toolkit reads for itself (GApplication's and GTK's own).
+bool toolkitOption(std::string_view arg) {
+  constexpr std::string_view kPrefixes[] = {"--gapplication-", "--gtk-", "--gdk-", "--g-fatal"};
+  constexpr std::string_view kNames[] = {"--display", "--class", "--name", "--sync"};
+  for (std::string_view prefix : kPrefixes) {
+    if (arg.starts_with(prefix)) return true;
+  }
+  for (std::string_view name : kNames) {
+    if (arg == name || (arg.starts_with(name) && arg.substr(name.size()).starts_with('='))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// With no recognised option: the window, unless an argument is a typo of an option (no launcher
+// adds arguments of its own on Linux) or "--ore" stands alone; then the usage on standard error
+// and status 2.
+int windowOrUsage(const std::vector<std::string>& args) {
+  bool hours = false;
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (arg == "--ore") {
+      hours = true;
+      ++i;
+    } else if (arg.starts_with('-') && !toolkitOption(arg)) {
+      std::cerr << fill(texts::kUnknownOption, {terminalText(arg)}) << "\n\n";
+      printUsage(std::cerr);
+      return 2;
+    }
+  }
+  if (hours) {
+    std::cerr << texts::kHoursAlone << "\n\n";
+    printUsage(std::cerr);
+    return 2;
+  }
+  return startWindow(args);
+}
+
 // One option of the command line and what it runs, given the whole argument list.
 struct Command {
   std::string_view option;
@@ -125,9 +198,11 @@ struct Command {
 // the first one of this table runs. The last four share the main path, which reads them together
 // with "--ore N". An argument list with none of them starts the window.
 constexpr Command kCommands[] = {
-    {"--schema", schemaCommand}, {"--fonti", sourcesCommand}, {"--settimana", weekReport},
-    {"--leggi", readingReport},  {"--stelle", starsReport},   {"--orlea", runMainPath},
-    {"--notifica", runMainPath}, {"--json", runMainPath},     {"--elenco", runMainPath},
+    {"--help", helpCommand},       {"-h", helpCommand},         {"--aiuto", helpCommand},
+    {"--version", versionCommand}, {"--schema", schemaCommand}, {"--fonti", sourcesCommand},
+    {"--settimana", weekReport},   {"--leggi", readingReport},  {"--stelle", starsReport},
+    {"--orlea", runMainPath},      {"--notifica", runMainPath}, {"--json", runMainPath},
+    {"--elenco", runMainPath},
 };
 
 }  // namespace
@@ -194,7 +269,7 @@ int runCommandLine(int argc, char** argv) {
   for (const Command& command : kCommands) {
     if (has(args, command.option)) return command.run(args);
   }
-  return startWindow(args);
+  return windowOrUsage(args);
 }
 
 }  // namespace zirta

@@ -1,4 +1,5 @@
-// The entry's dispatch: with no recognised option the window application starts; otherwise one
+// The entry's dispatch: with no recognised option the window application starts (unless an
+// argument is an unknown option: then the usage goes to standard error, status 2); otherwise one
 // report or the background cycle runs, prints to standard output and ends with status 0.
 #pragma once
 

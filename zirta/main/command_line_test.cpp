@@ -56,13 +56,73 @@ TEST(CommandLine, TextReportWithNoDebtsPrintsTheCountsTheChannelsAndTheProblems)
 TEST(CommandLine, WithoutARecognisedOptionTheWindowStarts) {
   testing::TempHome home;
   for (const auto& args : std::vector<std::vector<std::string>>{
-           {}, {"elenco", "-json"}, {"--ore", "5"}, {"--ELENCO"}, {"--gapplication-replace"}}) {
+           {}, {"elenco"}, {"--gapplication-replace"}, {"--display=:9", "--gtk-debug=all"}}) {
     SCOPED_TRACE(args.empty() ? "" : args[0]);
     auto run = testing::runProgram(testing::zirtaExe(), args, home.path(),
                                    {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
     EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, kNoDisplayLine);
   }
+}
+
+// What the program writes on standard error alone, and its status.
+testing::RunResult errorsOf(const testing::TempHome& home, const std::vector<std::string>& args) {
+  std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" 2>&1 >/dev/null", testing::zirtaExe()};
+  shell.insert(shell.end(), args.begin(), args.end());
+  return testing::runProgram("/bin/sh", shell, home.path(),
+                             {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+}
+
+TEST(CommandLine, AnUnknownOptionOrHoursAloneGiveTheUsageOnStandardErrorAndStatusTwo) {
+  testing::TempHome home;
+  const struct {
+    std::vector<std::string> args;
+    std::string first;
+  } cases[] = {
+      {{"--xyz"}, "opzione sconosciuta: --xyz\n"},
+      {{"elenco", "-json"}, "opzione sconosciuta: -json\n"},
+      {{"--ELENCO"}, "opzione sconosciuta: --ELENCO\n"},
+      {{"-\x1b[2J"}, "opzione sconosciuta: - [2J\n"},
+      {{"--ore", "5"}, "--ore vale solo insieme a --elenco, --json, --notifica o --orlea\n"},
+      {{"--ore", "-5", "--gapplication-replace"},
+       "--ore vale solo insieme a --elenco, --json, --notifica o --orlea\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    auto run = testing::runProgram(testing::zirtaExe(), c.args, home.path(),
+                                   {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.out, "");
+    auto errors = errorsOf(home, c.args);
+    EXPECT_EQ(errors.status, 2);
+    EXPECT_TRUE(errors.out.starts_with(c.first + "\nUso: zirta [OPZIONE]\n")) << errors.out;
+  }
+  // With a recognised option the rest is ignored.
+  auto report = zirta(home, {"--xyz", "--json"});
+  EXPECT_EQ(report.status, 0);
+  EXPECT_NE(report.out.find("\"debiti\": 0"), std::string::npos) << report.out;
+}
+
+TEST(CommandLine, HelpAndVersionComeBeforeEveryOtherOption) {
+  testing::TempHome home;
+  for (const auto& args : std::vector<std::vector<std::string>>{
+           {"--help"}, {"-h"}, {"--aiuto"}, {"--json", "--aiuto"}, {"--version", "--help"}}) {
+    SCOPED_TRACE(args[0]);
+    auto run = zirta(home, args);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_TRUE(run.out.starts_with("Uso: zirta [OPZIONE]\n")) << run.out;
+    for (const char* option : {"--elenco", "--json", "--ore N", "--notifica", "--orlea", "--fonti",
+                               "--schema", "--settimana", "--leggi", "--stelle", "--version"}) {
+      EXPECT_NE(run.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
+    }
+    EXPECT_NE(run.out.find("Impostazioni: " + platform::Preferences(home.path()).path().string()),
+              std::string::npos);
+  }
+  auto version = zirta(home, {"--schema", "--version"});
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, std::string("Orlea Zirta ") + ZIRTA_VERSION + "\n");
+  // The help printed nothing into the home.
+  EXPECT_TRUE(std::filesystem::is_empty(home.path()));
 }
 
 TEST(CommandLine, ReportOptionsWinOverTheMainPath) {

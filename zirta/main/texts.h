@@ -26,4 +26,46 @@ inline constexpr const char* kReadingBusy =
 inline constexpr const char* kReadingWave = " [onda: {reason}]";
 inline constexpr const char* kReadingLine = " → {asks} | bozza: {draft}";
 
+// The usage (--help, -h, --aiuto) and the version (--version).
+inline constexpr const char* kUsageHead =
+    "Uso: zirta [OPZIONE]\n"
+    "Senza opzioni apre la finestra di Orlea Zirta: chi aspetta una risposta, i servizi seguiti,\n"
+    "la settimana.\n"
+    "\n"
+    "Opzioni (stampano sullo standard output e finiscono):\n";
+// One line of the usage per option, in the order shown.
+struct OptionHelp {
+  const char* names;
+  const char* what;
+};
+inline constexpr OptionHelp kUsageOptions[] = {
+    {"--elenco", "chi aspetta una risposta: i conteggi, poi un messaggio per riga"},
+    {"--json", "lo stesso elenco in JSON"},
+    {"--ore N", "con --elenco, --json, --notifica, --orlea: salta chi aspetta da meno di N ore"},
+    {"--notifica", "l'elenco, poi manda subito la notifica della marea"},
+    {"--orlea", "il giro dell'agente in sottofondo (lo avvia il suo timer ogni 2 minuti)"},
+    {"--fonti", "lo stato di ogni fonte di messaggi e dove la cerca"},
+    {"--schema", "lo schema dei database delle fonti"},
+    {"--settimana", "la settimana: arrivati, nel silenzio, onde, minuti restituiti"},
+    {"--leggi", "fa leggere al modello i messaggi in attesa e stampa ogni lettura"},
+    {"--stelle", "lo stato dei servizi seguiti"},
+    {"--version", "la versione"},
+    {"-h, --help, --aiuto", "questo aiuto"},
+};
+inline constexpr const char* kUsageTail =
+    "\n"
+    "Legge i database di Messaggi, WhatsApp, Mail, delle chiamate e delle altre applicazioni che "
+    "trova\n"
+    "sotto la cartella di casa, sempre in sola lettura (zirta --fonti dice quali).\n"
+    "Impostazioni: {settings}\n"
+    "Dati di Orlea: {data}\n";
+inline constexpr const char* kVersion = "Orlea Zirta {version}";
+inline constexpr const char* kVersionBuild =
+    "Orlea Zirta {version} (build {build}, canale {channel})";
+
+// A command line that cannot mean anything: on standard error, before the usage; status 2.
+inline constexpr const char* kUnknownOption = "opzione sconosciuta: {option}";
+inline constexpr const char* kHoursAlone =
+    "--ore vale solo insieme a --elenco, --json, --notifica o --orlea";
+
 }  // namespace zirta::command_texts

@@ -36,8 +36,12 @@ const std::string& fullUserName() {
   return value;
 }
 
+std::filesystem::path orleaFolderPath(const std::filesystem::path& home) {
+  return home / "Library/Application Support/Orlea";
+}
+
 std::filesystem::path orleaFolder(const std::filesystem::path& home) {
-  std::filesystem::path folder = home / "Library/Application Support/Orlea";
+  std::filesystem::path folder = orleaFolderPath(home);
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder;

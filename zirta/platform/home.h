@@ -16,5 +16,7 @@ const std::string& fullUserName();
 // The folder of our own files under `home`, "Library/Application Support/Orlea", created on
 // first need (errors ignored: the caller's own file operation then reports the failure).
 std::filesystem::path orleaFolder(const std::filesystem::path& home);
+// The same place, not created.
+std::filesystem::path orleaFolderPath(const std::filesystem::path& home);
 
 }  // namespace zirta::platform
