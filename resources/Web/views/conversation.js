@@ -1,7 +1,7 @@
 // One conversation beside the list: the whole excerpt, the model's reading, the draft, and
 // rewriting, sending and opening it in its application.
 
-import { appName } from '../scene.js';
+import { appName } from '../scene/conversation.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useRef, useState } from './ui.js';
 
 export function Conversation({ r, s, scene }) {

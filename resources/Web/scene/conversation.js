@@ -1,0 +1,108 @@
+// A conversation's actions: opening it with its draft, rewriting the draft with an intent and
+// taking the last version back, sending the answer, opening the conversation in its app.
+
+export function conversationActions({ store, api, call, notice, scene }) {
+  const rowOf = (key) => scene.rows().find((r) => r.key === key);
+  const setSent = (key, value) => store.set((s) => ({ sent: { ...s.sent, [key]: value } }));
+
+  function select(key) {
+    store.set((s) => {
+      const row = rowOf(key);
+      const drafts = { ...s.drafts };
+      if (row && drafts[key] === undefined) drafts[key] = row.bozza || '';
+      return { selected: key, drafts, view: 'scena' };
+    });
+  }
+
+  const setDraft = (key, text) => store.set((s) => ({ drafts: { ...s.drafts, [key]: text } }));
+
+  async function rewrite(key, intent) {
+    const row = rowOf(key);
+    if (!row) return;
+    const before = store.get().drafts[key] ?? '';
+    const r = await call(
+      `riscrivi:${key}`,
+      'riscrivi',
+      { originale: row.testo, chi: row.chi, canale: row.canale, bozza: before, intento: intent },
+      { post: true },
+    );
+    if (r.ok && typeof r.data.testo === 'string') {
+      store.set((s) => ({
+        drafts: { ...s.drafts, [key]: r.data.testo },
+        previousDrafts: { ...s.previousDrafts, [key]: before },
+      }));
+    } else {
+      setSent(key, { kind: 'errore', text: r.error || 'L\u2019agente non ha risposto, riprova' });
+    }
+  }
+
+  function restoreDraft(key) {
+    store.set((s) => {
+      const previousDrafts = { ...s.previousDrafts };
+      const text = previousDrafts[key];
+      delete previousDrafts[key];
+      return { drafts: { ...s.drafts, [key]: text ?? s.drafts[key] }, previousDrafts };
+    });
+  }
+
+  async function send(key) {
+    const row = rowOf(key);
+    if (!row) return;
+    const testo = store.get().drafts[key] ?? '';
+    const r = await call(
+      `invia:${key}`,
+      'invia',
+      { canale: row.canale, handle: row.handle, link: row.link, testo, key },
+      { post: true },
+    );
+    if (!r.ok) {
+      setSent(key, { kind: 'errore', text: r.error });
+      return;
+    }
+    const where = r.data.dove ? `Inviato con ${r.data.dove}.` : 'Inviato.';
+    if (typeof r.data.nota === 'string' && r.data.nota) {
+      setSent(key, { kind: 'nota', text: `${where} ${r.data.nota}` });
+    } else {
+      // Orlea counts the conversation as answered: it leaves the tide, and the line stays in view.
+      setSent(key, { kind: 'ok', text: where });
+      store.set((s) => ({ left: new Set([...s.left, key]), selected: null }));
+      notice(`Risposta a ${row.chi} inviata${r.data.dove ? ` con ${r.data.dove}` : ''}.`);
+    }
+  }
+
+  async function openInApp(key) {
+    const row = rowOf(key);
+    if (!row) return;
+    const r = await api(
+      'azione',
+      {
+        tipo: 'apri',
+        key,
+        canale: row.canale,
+        handle: row.handle,
+        link: row.link,
+        bozza: store.get().drafts[key] ?? row.bozza,
+      },
+      { post: true },
+    );
+    if (r.ok) setSent(key, { kind: 'ok', text: `Aperta in ${appName(row.canale)}.` });
+  }
+
+  return {
+    select,
+    setDraft,
+    rewrite,
+    restoreDraft,
+    send,
+    openInApp,
+    close: () => store.set({ selected: null }),
+  };
+}
+
+export function appName(channel) {
+  return (
+    { Messaggi: 'Messaggi', WhatsApp: 'WhatsApp', Gruppo: 'WhatsApp', Email: 'Mail', Chiamate: 'Telefono' }[
+      channel
+    ] || channel
+  );
+}

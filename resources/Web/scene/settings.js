@@ -1,0 +1,80 @@
+// The settings' actions: the settings read and saved (a value Orlea did not take becomes a
+// sentence beside its field), the silence, the update, the test notification, the welcome and
+// the request for access to the sources.
+
+import { refusals } from '../lib/settings.js';
+
+// The settings that change what the tide holds: the sources read, the important people and
+// whether a model can read.
+const SCAN_KEYS = ['messaggi', 'whatsapp', 'gruppi', 'email', 'chiamate', 'vip', 'motore'];
+
+export function settingsActions({ store, api, call, notice, scene }) {
+  async function loadSettings() {
+    const r = await api('settings');
+    if (r.ok) store.set({ settings: r.data });
+    return r;
+  }
+
+  async function saveSettings(body) {
+    const r = await call('settings', 'settings', { body: JSON.stringify(body) }, { post: true });
+    // A field's sentence lasts until that field is sent again.
+    if (r.ok) {
+      store.set((s) => ({
+        settings: r.data,
+        refused: [...s.refused.filter((x) => !(x.key in body)), ...refusals(body, r.data)],
+      }));
+      // A fresh scan shows the change instead of the last one.
+      if (SCAN_KEYS.some((k) => k in body)) scene.loadPayload(false);
+    }
+    return r;
+  }
+
+  async function loadSilence(azione) {
+    const r = await call('silenzio', 'silenzio', azione ? { azione } : {});
+    if (r.ok) {
+      store.set({ silence: r.data });
+      if (azione === 'prepara') {
+        notice(`Ho preparato ${r.data.file ?? 0} scorciatoie: aggiungile e riprova.`);
+      }
+    }
+  }
+
+  async function switchSilence(on) {
+    await saveSettings({ silenzio: on });
+    await loadSilence('applica');
+  }
+
+  async function loadUpdate(check) {
+    const r = await call('aggiornamento', 'aggiornamento', check ? { controlla: '1' } : {});
+    if (r.ok) store.set({ update: r.data });
+  }
+
+  async function installUpdate() {
+    const r = await call('aggiorna', 'aggiorna');
+    if (r.ok) notice('Aggiornamento installato: Orlea si riapre tra un attimo.');
+  }
+
+  async function testNotification() {
+    const r = await call('prova', 'prova');
+    if (r.ok) notice(`Notifica di prova consegnata: ${r.data.dove || 'nessuno'}.`);
+  }
+
+  async function finishWelcome() {
+    await saveSettings({ benvenuto: true });
+    store.set({ view: 'scena', welcomeAsked: false });
+  }
+
+  const askAccess = () => api('accesso');
+
+  return {
+    loadSettings,
+    saveSettings,
+    loadSilence,
+    switchSilence,
+    loadUpdate,
+    installUpdate,
+    testNotification,
+    finishWelcome,
+    askAccess,
+  };
+}
