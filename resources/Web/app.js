@@ -9,6 +9,7 @@ import { Settings } from './views/settings.js';
 import { Sky } from './views/sky.js';
 import { Tide } from './views/tide.js';
 import { TopBar } from './views/topbar.js';
+import { PAGE } from './lib/texts.js';
 import { html, Icon, useEffect, useLayoutEffect, useState } from './views/ui.js';
 import { Week } from './views/week.js';
 import { Welcome } from './views/welcome.js';
@@ -75,7 +76,7 @@ function Messages({ s }) {
       (e) => html`<p class="linea-errore" key=${e.at} role="alert">
         <span>${e.text}</span>
         <button type="button" class="icona-bottone" onClick=${() => scene.dismissError(e.at)}>
-          <${Icon} name="close" size=${14} label="Chiudi" />
+          <${Icon} name="close" size=${14} label=${PAGE.close} />
         </button>
       </p>`,
     )}
@@ -83,7 +84,7 @@ function Messages({ s }) {
       ? html`<p class="linea-avviso" role="status">
           <span>${s.notice.text}</span>
           <button type="button" class="icona-bottone" onClick=${() => scene.dismissNotice()}>
-            <${Icon} name="close" size=${14} label="Chiudi" />
+            <${Icon} name="close" size=${14} label=${PAGE.close} />
           </button>
         </p>`
       : null}

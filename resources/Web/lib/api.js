@@ -4,15 +4,9 @@
 // form-encoded POST body, never in the address.
 
 import { encodeQuery } from './format.js';
+import { API as TEXTS } from './texts.js';
 
-export const TEXTS = {
-  network: 'Orlea non risponde: riprova tra poco.',
-  refused: 'La scena non può parlare con Orlea: ricaricala con Ctrl+R.',
-  missing: 'Questa funzione manca in questa versione di Orlea.',
-  unreadable: 'Orlea ha risposto in modo illeggibile: riprova.',
-  unknownAction: 'Orlea non conosce questa azione: ricarica la scena.',
-  status: (s) => `Orlea ha risposto con un errore (${s}): riprova.`,
-};
+export { TEXTS };
 
 // The outcome of one answer: status, and the body's text.
 export function readAnswer(status, bodyText) {

@@ -1,13 +1,15 @@
 // Texts and times of the scene: waiting times, times of day, the next tide, the hour's look,
 // the scene's address and the encoding of API parameters. Pure functions, no DOM.
 
+import { WORDS } from './texts.js';
+
 // How long somebody has waited, in the words the rest of Orlea uses: "5 h", "da ieri",
 // "da 3 giorni". Hours below zero or not numbers count as 0.
 export function age(hours) {
   const h = Number.isFinite(hours) && hours > 0 ? hours : 0;
-  if (h < 24) return `${Math.trunc(h)} h`;
+  if (h < 24) return WORDS.hours(Math.trunc(h));
   const days = Math.trunc(h / 24);
-  return days === 1 ? 'da ieri' : `da ${days} giorni`;
+  return days === 1 ? WORDS.sinceYesterday : WORDS.sinceDays(days);
 }
 
 // Minutes after midnight of a time text "18:30" (also "7:5"); null when it is not a time.
@@ -50,8 +52,8 @@ export function nextTide(settings, now) {
 }
 
 export function nextTideText(tide) {
-  if (!tide) return 'maree spente';
-  return tide.tomorrow ? `prossima marea domani alle ${tide.at}` : `prossima marea alle ${tide.at}`;
+  if (!tide) return WORDS.tidesOff;
+  return tide.tomorrow ? WORDS.nextTideTomorrow(tide.at) : WORDS.nextTide(tide.at);
 }
 
 // The look that the hour gives the page: "mattino" 5-11, "giorno" 11-17, "sera" 17-21,
@@ -113,17 +115,18 @@ export function plural(n, one, many) {
 // Minutes given back as words: "45 minuti", "1 ora e 20 minuti", "3 ore".
 export function minutesText(minutes) {
   const m = Math.max(0, Math.round(Number(minutes) || 0));
-  if (m < 60) return m === 1 ? '1 minuto' : `${m} minuti`;
+  const inWords = (n) => (n === 1 ? WORDS.oneMinute : WORDS.minutes(n));
+  if (m < 60) return inWords(m);
   const h = Math.floor(m / 60);
   const rest = m % 60;
-  const hours = h === 1 ? '1 ora' : `${h} ore`;
-  return rest === 0 ? hours : `${hours} e ${rest === 1 ? '1 minuto' : `${rest} minuti`}`;
+  const hours = h === 1 ? WORDS.oneHour : WORDS.hoursLong(h);
+  return rest === 0 ? hours : WORDS.hoursAndMinutes(hours, inWords(rest));
 }
 
 // Minutes given back, short: "45 min", "2 h 51 min", "3 h".
 export function minutesShort(minutes) {
   const m = Math.max(0, Math.round(Number(minutes) || 0));
-  if (m < 60) return `${m} min`;
+  if (m < 60) return WORDS.minutesShort(m);
   const rest = m % 60;
-  return rest === 0 ? `${Math.floor(m / 60)} h` : `${Math.floor(m / 60)} h ${rest} min`;
+  return rest === 0 ? WORDS.hoursShort(Math.floor(m / 60)) : WORDS.hoursMinutesShort(Math.floor(m / 60), rest);
 }

@@ -2,6 +2,7 @@
 // with the worst light each day saw. Times are seconds since 1970. Pure functions, no DOM.
 
 import { clock } from './format.js';
+import { WORDS } from './texts.js';
 
 export const DAY = 86400;
 
@@ -99,7 +100,7 @@ export function dayText(seconds) {
 // "dal 12 dic, 10:00, ancora aperto".
 export function incidentText(seg) {
   const from = `${dayText(seg.da)}, ${clock(seg.da)}`;
-  if (seg.a === null) return `dal ${from}, ancora aperto`;
+  if (seg.a === null) return WORDS.sinceAndStillOpen(from);
   const sameDay = dayText(seg.da) === dayText(seg.a);
   return `${from} – ${sameDay ? '' : `${dayText(seg.a)}, `}${clock(seg.a)}`;
 }

@@ -2,53 +2,38 @@
 // into the JSON that /api/settings takes, and the refusals read from its answer (the route
 // answers the settings as they are after the change: a value it did not take shows there).
 
-export const FIELDS = [
-  { key: 'sera', label: 'Marea della sera', kind: 'bool', section: 'maree' },
-  { key: 'oraSera', label: 'Ora della sera', kind: 'time', section: 'maree' },
-  { key: 'mattino', label: 'Marea del mattino', kind: 'bool', section: 'maree' },
-  { key: 'oraMattino', label: 'Ora del mattino', kind: 'time', section: 'maree' },
-  { key: 'messaggi', label: 'Messaggi', kind: 'bool', section: 'fonti' },
-  { key: 'whatsapp', label: 'WhatsApp', kind: 'bool', section: 'fonti' },
-  { key: 'gruppi', label: 'Gruppi WhatsApp', kind: 'bool', section: 'fonti' },
-  { key: 'email', label: 'Email', kind: 'bool', section: 'fonti' },
-  { key: 'chiamate', label: 'Chiamate perse', kind: 'bool', section: 'fonti' },
-  { key: 'silenzio', label: 'Silenzio tra le maree', kind: 'bool', section: 'silenzio' },
-  { key: 'silenzioFeriali', label: 'Solo dal lunedì al venerdì', kind: 'bool', section: 'silenzio' },
-  { key: 'minuti', label: 'Minuti restituiti per messaggio', kind: 'int', min: 1, max: 30, section: 'silenzio' },
-  { key: 'vip', label: 'Persone importanti (una per riga)', kind: 'lines', section: 'persone' },
-  {
-    key: 'avvisi',
-    label: 'Dove arrivano gli avvisi',
-    kind: 'choice',
-    section: 'avvisi',
-    choices: [
-      ['auto', 'Trelvo se è aperta, altrimenti il Mac'],
-      ['trelvo', 'Solo Trelvo'],
-      ['mac', 'Solo notifiche del Mac'],
-    ],
-  },
-  {
-    key: 'motore',
-    label: 'Chi legge i messaggi',
-    kind: 'choice',
-    section: 'motore',
-    choices: [
-      ['apple', 'Il modello locale'],
-      ['claude', 'Claude Code'],
-    ],
-  },
-  { key: 'stile', label: 'Il tuo stile', kind: 'text', limit: 2000, section: 'motore' },
-  { key: 'firma', label: 'Firma', kind: 'text', limit: 500, section: 'motore' },
-];
+import { SETTINGS } from './texts.js';
 
-export const SECTIONS = [
-  ['maree', 'Le maree', 'Due riassunti al giorno di chi ti aspetta.'],
-  ['fonti', 'Da dove leggo', 'Orlea legge solo: non scrive mai nei database delle app.'],
-  ['silenzio', 'Il silenzio', 'Non disturbare tra la marea del mattino e quella della sera.'],
-  ['persone', 'Persone importanti', 'Un messaggio da loro è sempre un\u2019onda.'],
-  ['avvisi', 'Avvisi', ''],
-  ['motore', 'Le risposte', 'Come il modello legge e scrive per te.'],
-];
+// Each field's label, and the labels of its choices, are the catalogue's.
+export const FIELDS = [
+  { key: 'sera', kind: 'bool', section: 'maree' },
+  { key: 'oraSera', kind: 'time', section: 'maree' },
+  { key: 'mattino', kind: 'bool', section: 'maree' },
+  { key: 'oraMattino', kind: 'time', section: 'maree' },
+  { key: 'messaggi', kind: 'bool', section: 'fonti' },
+  { key: 'whatsapp', kind: 'bool', section: 'fonti' },
+  { key: 'gruppi', kind: 'bool', section: 'fonti' },
+  { key: 'email', kind: 'bool', section: 'fonti' },
+  { key: 'chiamate', kind: 'bool', section: 'fonti' },
+  { key: 'silenzio', kind: 'bool', section: 'silenzio' },
+  { key: 'silenzioFeriali', kind: 'bool', section: 'silenzio' },
+  { key: 'minuti', kind: 'int', min: 1, max: 30, section: 'silenzio' },
+  { key: 'vip', kind: 'lines', section: 'persone' },
+  { key: 'avvisi', kind: 'choice', section: 'avvisi' },
+  { key: 'motore', kind: 'choice', section: 'motore' },
+  { key: 'stile', kind: 'text', limit: 2000, section: 'motore' },
+  { key: 'firma', kind: 'text', limit: 500, section: 'motore' },
+].map((f) => ({
+  ...f,
+  label: SETTINGS.fields[f.key],
+  ...(f.kind === 'choice' ? { choices: Object.entries(SETTINGS.choices[f.key]) } : {}),
+}));
+
+// The form's sections in their order: [id, title, hint].
+export const SECTIONS = ['maree', 'fonti', 'silenzio', 'persone', 'avvisi', 'motore'].map((id) => [
+  id,
+  ...SETTINGS.sections[id],
+]);
 
 const byKey = new Map(FIELDS.map((f) => [f.key, f]));
 
@@ -116,17 +101,17 @@ export function refusals(sent, answer) {
     const got = answer?.[key];
     if (f.kind === 'lines') {
       if (JSON.stringify(trimmedLines(value)) !== JSON.stringify(got)) {
-        out.push({ key, text: `«${f.label}»: non ho potuto salvare l\u2019elenco.` });
+        out.push({ key, text: SETTINGS.listNotSaved(f.label) });
       }
       continue;
     }
     if (JSON.stringify(value) === JSON.stringify(got)) continue;
     let text;
-    if (f.kind === 'time') text = `«${f.label}»: «${value}» non è un\u2019ora valida, resta ${got}.`;
-    else if (f.kind === 'int') text = `«${f.label}»: va da ${f.min} a ${f.max}, ora è ${got}.`;
+    if (f.kind === 'time') text = SETTINGS.notATime(f.label, value, got);
+    else if (f.kind === 'int') text = SETTINGS.outOfRange(f.label, f.min, f.max, got);
     else if (f.kind === 'text' && typeof got === 'string' && String(value).startsWith(got)) {
-      text = `«${f.label}»: è troppo lungo, ho tenuto i primi ${f.limit} caratteri.`;
-    } else text = `«${f.label}»: valore non accettato.`;
+      text = SETTINGS.tooLong(f.label, f.limit);
+    } else text = SETTINGS.notTaken(f.label);
     out.push({ key, text });
   }
   return out;
@@ -136,7 +121,7 @@ export function refusals(sent, answer) {
 export function localRefusal(key, formValue) {
   const f = byKey.get(key);
   if (f?.kind === 'int' && jsonOf(key, formValue) === undefined) {
-    return { key, text: `«${f.label}»: scrivi un numero intero da ${f.min} a ${f.max}.` };
+    return { key, text: SETTINGS.notAWholeNumber(f.label, f.min, f.max) };
   }
   return null;
 }

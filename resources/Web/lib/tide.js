@@ -2,6 +2,7 @@
 // Pure functions, no DOM.
 
 import { age } from './format.js';
+import { TIDE } from './texts.js';
 
 // The rows of a payload with "ore" and "eta" moved on by the seconds elapsed since it arrived;
 // rows whose key is in `left` (conversations the user has just let go) are left out.
@@ -21,11 +22,11 @@ export function agedRows(payload, elapsedSeconds, left = new Set()) {
 // left out; the payload's order is kept inside each group.
 export function groupRows(rows) {
   const groups = [
-    { id: 'onde', title: 'Onde', rows: [] },
-    { id: 'tenuti', title: 'Tenuti da parte', rows: [] },
-    { id: 'domande', title: 'Ti chiedono qualcosa', rows: [] },
-    { id: 'resto', title: 'Il resto', rows: [] },
-  ];
+    { id: 'onde', rows: [] },
+    { id: 'tenuti', rows: [] },
+    { id: 'domande', rows: [] },
+    { id: 'resto', rows: [] },
+  ].map((g) => ({ ...g, title: TIDE.groups[g.id] }));
   const [waves, kept, questions, rest] = groups;
   for (const r of rows) {
     if (typeof r.onda === 'string' && r.onda.trim() !== '') waves.rows.push(r);
@@ -65,28 +66,24 @@ export function tideCounts(rows) {
 // One line that says what the tide holds: "Ti aspettano: 3 onde, 5 domande e 2 altri", or the
 // clean beach. A wave that asks counts as a wave.
 export function tideSummary(rows) {
-  if (rows.length === 0) return 'La spiaggia è pulita';
+  if (rows.length === 0) return TIDE.cleanBeach;
   const isWave = (r) => typeof r.onda === 'string' && r.onda.trim() !== '';
   const waves = rows.filter(isWave).length;
   const asking = rows.filter((r) => !isWave(r) && r.domanda === true).length;
   const others = rows.length - waves - asking;
   const parts = [];
-  if (waves) parts.push(waves === 1 ? "un'onda" : `${waves} onde`);
-  if (asking) parts.push(asking === 1 ? '1 domanda' : `${asking} domande`);
-  if (others) parts.push(others === 1 ? '1 altro' : `${others} altri`);
-  if (parts.length === 1) return `Ti aspettano: ${parts[0]}`;
-  return `Ti aspettano: ${parts.slice(0, -1).join(', ')} e ${parts[parts.length - 1]}`;
+  if (waves) parts.push(waves === 1 ? TIDE.oneWave : TIDE.waves(waves));
+  if (asking) parts.push(asking === 1 ? TIDE.oneQuestion : TIDE.questions(asking));
+  if (others) parts.push(others === 1 ? TIDE.oneOther : TIDE.others(others));
+  if (parts.length === 1) return TIDE.waiting(parts[0]);
+  return TIDE.waiting(parts.slice(0, -1).join(', '), parts[parts.length - 1]);
 }
 
 // The source problems in words a user can act on: each line as the source wrote it, with what
 // to do when the line says it.
 export function problemHelp(line) {
   const text = String(line);
-  if (text.includes('Accesso completo al disco')) {
-    return { text, fix: 'accesso', hint: 'Dai a Orlea l\u2019accesso completo al disco, poi riapri la scena.' };
-  }
-  if (/non trovat|manca|non c'è|non esiste/i.test(text)) {
-    return { text, fix: null, hint: 'Se non usi questa app, spegnila nelle impostazioni.' };
-  }
-  return { text, fix: null, hint: 'Riprova più tardi; se resta, controlla l\u2019app da cui viene.' };
+  if (text.includes(TIDE.accessProblem)) return { text, fix: 'accesso', hint: TIDE.giveAccess };
+  if (TIDE.missingProblem.test(text)) return { text, fix: null, hint: TIDE.switchOff };
+  return { text, fix: null, hint: TIDE.tryLater };
 }

@@ -1,6 +1,8 @@
 // The accounts' actions: an account opened, connected with a token or disconnected, and the
 // sign-in to GitHub with a device code; each change lights the stars again.
 
+import { ACCOUNTS } from '../lib/texts.js';
+
 export function accountActions({ store, api, call, notice, scene }) {
   async function openAccount(id) {
     store.set({ account: { id, loading: true } });
@@ -17,7 +19,7 @@ export function accountActions({ store, api, call, notice, scene }) {
   async function connectAccount(id, token) {
     const r = await call(`account:${id}`, 'account', { id, azione: 'collega', token }, { post: true });
     if (r.ok) {
-      notice('Account collegato: la sua stella si accende tra poco.');
+      notice(ACCOUNTS.accountConnected);
       await changed(id);
     } else {
       store.set((s) => ({ account: { ...s.account, errore: r.error } }));
@@ -27,7 +29,7 @@ export function accountActions({ store, api, call, notice, scene }) {
   async function disconnectAccount(id) {
     const r = await call(`account:${id}`, 'account', { id, azione: 'scollega' }, { post: true });
     if (r.ok) {
-      notice('Account scollegato.');
+      notice(ACCOUNTS.accountDisconnected);
       await changed(id);
     }
   }
@@ -52,7 +54,7 @@ export function accountActions({ store, api, call, notice, scene }) {
         return;
       }
       if (!r.ok || r.data.attesa !== true) {
-        const errore = r.error || 'GitHub non ha risposto: ricomincia.';
+        const errore = r.error || ACCOUNTS.githubSilent;
         store.set((s) => ({ device: { ...s.device, stato: 'errore', errore } }));
         return;
       }

@@ -1,6 +1,8 @@
 // A conversation's actions: opening it with its draft, rewriting the draft with an intent and
 // taking the last version back, sending the answer, opening the conversation in its app.
 
+import { CHANNELS, CONVERSATION } from '../lib/texts.js';
+
 export function conversationActions({ store, api, call, notice, scene }) {
   const rowOf = (key) => scene.rows().find((r) => r.key === key);
   const setSent = (key, value) => store.set((s) => ({ sent: { ...s.sent, [key]: value } }));
@@ -32,7 +34,7 @@ export function conversationActions({ store, api, call, notice, scene }) {
         previousDrafts: { ...s.previousDrafts, [key]: before },
       }));
     } else {
-      setSent(key, { kind: 'errore', text: r.error || 'L\u2019agente non ha risposto, riprova' });
+      setSent(key, { kind: 'errore', text: r.error || CONVERSATION.agentSilent });
     }
   }
 
@@ -59,14 +61,14 @@ export function conversationActions({ store, api, call, notice, scene }) {
       setSent(key, { kind: 'errore', text: r.error });
       return;
     }
-    const where = r.data.dove ? `Inviato con ${r.data.dove}.` : 'Inviato.';
+    const where = r.data.dove ? CONVERSATION.sentWith(r.data.dove) : CONVERSATION.sent;
     if (typeof r.data.nota === 'string' && r.data.nota) {
       setSent(key, { kind: 'nota', text: `${where} ${r.data.nota}` });
     } else {
       // Orlea counts the conversation as answered: it leaves the tide, and the line stays in view.
       setSent(key, { kind: 'ok', text: where });
       store.set((s) => ({ left: new Set([...s.left, key]), selected: null }));
-      notice(`Risposta a ${row.chi} inviata${r.data.dove ? ` con ${r.data.dove}` : ''}.`);
+      notice(CONVERSATION.answered(row.chi, r.data.dove));
     }
   }
 
@@ -85,7 +87,7 @@ export function conversationActions({ store, api, call, notice, scene }) {
       },
       { post: true },
     );
-    if (r.ok) setSent(key, { kind: 'ok', text: `Aperta in ${appName(row.canale)}.` });
+    if (r.ok) setSent(key, { kind: 'ok', text: CONVERSATION.openedIn(appName(row.canale)) });
   }
 
   return {
@@ -100,9 +102,5 @@ export function conversationActions({ store, api, call, notice, scene }) {
 }
 
 export function appName(channel) {
-  return (
-    { Messaggi: 'Messaggi', WhatsApp: 'WhatsApp', Gruppo: 'WhatsApp', Email: 'Mail', Chiamate: 'Telefono' }[
-      channel
-    ] || channel
-  );
+  return CHANNELS.app[channel] || channel;
 }

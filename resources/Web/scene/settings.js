@@ -3,6 +3,7 @@
 // the request for access to the sources.
 
 import { refusals } from '../lib/settings.js';
+import { SETTINGS } from '../lib/texts.js';
 
 // The settings that change what the tide holds: the sources read, the important people and
 // whether a model can read.
@@ -34,7 +35,7 @@ export function settingsActions({ store, api, call, notice, scene }) {
     if (r.ok) {
       store.set({ silence: r.data });
       if (azione === 'prepara') {
-        notice(`Ho preparato ${r.data.file ?? 0} scorciatoie: aggiungile e riprova.`);
+        notice(SETTINGS.shortcutsPrepared(r.data.file ?? 0));
       }
     }
   }
@@ -51,12 +52,12 @@ export function settingsActions({ store, api, call, notice, scene }) {
 
   async function installUpdate() {
     const r = await call('aggiorna', 'aggiorna');
-    if (r.ok) notice('Aggiornamento installato: Orlea si riapre tra un attimo.');
+    if (r.ok) notice(SETTINGS.updateInstalled);
   }
 
   async function testNotification() {
     const r = await call('prova', 'prova');
-    if (r.ok) notice(`Notifica di prova consegnata: ${r.data.dove || 'nessuno'}.`);
+    if (r.ok) notice(SETTINGS.testDelivered(r.data.dove));
   }
 
   async function finishWelcome() {

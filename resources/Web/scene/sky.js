@@ -2,6 +2,8 @@
 // services read; a star opened, asked about in Claude, hidden; a service shown or hidden; a
 // constellation hidden; a star's link opened.
 
+import { SKY } from '../lib/texts.js';
+
 export function skyActions({ store, api, call, succeeded, scene }) {
   async function loadStars(force) {
     const r = await call('stelle', 'stelle', force ? { force: '1' } : {});
@@ -35,11 +37,8 @@ export function skyActions({ store, api, call, succeeded, scene }) {
     const r = await call(`claude:${id}`, 'claude', { id });
     let text = r.error;
     if (r.ok) {
-      const project = r.data.progetto ? ` nel progetto ${r.data.progetto}` : '';
-      text =
-        r.data.dove === 'terminale'
-          ? `Claude Code è partito nel terminale${project}.`
-          : `Il riassunto è negli appunti${project}: incollalo in Claude.`;
+      const project = r.data.progetto ? SKY.inProject(r.data.progetto) : '';
+      text = r.data.dove === 'terminale' ? SKY.claudeInTerminal(project) : SKY.summaryCopied(project);
     }
     store.set((s) => ({ starNotes: { ...s.starNotes, [id]: { ok: r.ok, text } } }));
   }

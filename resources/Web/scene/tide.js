@@ -2,6 +2,7 @@
 // user does to a row (leave it, take it back, keep it) or to the whole tide (read it with the
 // model).
 
+import { TIDE } from '../lib/texts.js';
 import { agedRows } from '../lib/tide.js';
 
 export function tideActions({ store, api, call, notice, succeeded }) {
@@ -85,7 +86,7 @@ export function tideActions({ store, api, call, notice, succeeded }) {
     const r = await call('leggi', 'leggi');
     if (r.ok) {
       acceptPayload(r.data, true);
-      notice('Il modello ha letto i messaggi in attesa.');
+      notice(TIDE.modelRead);
     }
   }
 

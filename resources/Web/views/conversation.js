@@ -1,6 +1,7 @@
 // One conversation beside the list: the whole excerpt, the model's reading, the draft, and
 // rewriting, sending and opening it in its application.
 
+import { CONVERSATION } from '../lib/texts.js';
 import { appName } from '../scene/conversation.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useRef, useState } from './ui.js';
 
@@ -22,26 +23,26 @@ export function Conversation({ r, s, scene }) {
       <div>
         <h2 id="titolo-conversazione" class="conversazione-chi" tabindex="-1" ref=${heading}>${r.chi}</h2>
         <p class="tenue">
-          ${CHANNEL_LABEL[r.canale] || r.canale} · aspetta ${r.eta.startsWith('da ') ? r.eta : `da ${r.eta}`}${r.handle ? html` · <span class="handle">${r.handle}</span>` : null}
+          ${CHANNEL_LABEL[r.canale] || r.canale} · ${CONVERSATION.waits(r.eta.startsWith('da ') ? r.eta : CONVERSATION.since(r.eta))}${r.handle ? html` · <span class="handle">${r.handle}</span>` : null}
         </p>
       </div>
-      <button type="button" class="icona-bottone" onClick=${() => scene.close()} title="Chiudi (Esc)">
-        <${Icon} name="close" label="Chiudi la conversazione" />
+      <button type="button" class="icona-bottone" onClick=${() => scene.close()} title=${CONVERSATION.closeHint}>
+        <${Icon} name="close" label=${CONVERSATION.close} />
       </button>
     </div>
-    ${wave ? html`<p class="motivo-onda grande"><${Icon} name="wave" size=${16} />È un'onda: ${r.onda}</p>` : null}
+    ${wave ? html`<p class="motivo-onda grande"><${Icon} name="wave" size=${16} />${CONVERSATION.wave(r.onda)}</p>` : null}
     <blockquote class="messaggio">${r.testo}</blockquote>
     ${r.cosa
-      ? html`<div class="cosa-chiede"><span class="etichetta">Cosa chiede</span><p>${r.cosa}</p></div>`
+      ? html`<div class="cosa-chiede"><span class="etichetta">${CONVERSATION.asks}</span><p>${r.cosa}</p></div>`
       : null}
     ${canSend
       ? html`<div class="bozza">
-          <label for="bozza-testo" class="etichetta">La tua risposta</label>
+          <label for="bozza-testo" class="etichetta">${CONVERSATION.yourAnswer}</label>
           <textarea
             id="bozza-testo"
             rows="5"
             value=${draft}
-            placeholder="Scrivi qui, oppure chiedi al modello di scriverla"
+            placeholder=${CONVERSATION.draftPlaceholder}
             onInput=${(e) => scene.setDraft(r.key, e.currentTarget.value)}
           ></textarea>
           <form
@@ -51,25 +52,25 @@ export function Conversation({ r, s, scene }) {
               scene.rewrite(r.key, intent);
             }}
           >
-            <label for="intento" class="nascosto">Come riscriverla</label>
+            <label for="intento" class="nascosto">${CONVERSATION.howToRewrite}</label>
             <input
               id="intento"
               type="text"
               value=${intent}
-              placeholder="Come la vuoi? «più breve», «declina con garbo»…"
+              placeholder=${CONVERSATION.intentPlaceholder}
               onInput=${(e) => setIntent(e.currentTarget.value)}
             />
             <button type="submit" class="bottone" disabled=${rewriting}>
-              ${rewriting ? html`<${Spinner} label="riscrivo" />` : html`<${Icon} name="sparkle" size=${16} /> Riscrivi`}
+              ${rewriting ? html`<${Spinner} label=${CONVERSATION.rewriting} />` : html`<${Icon} name="sparkle" size=${16} /> ${CONVERSATION.rewrite}`}
             </button>
             ${s.previousDrafts[r.key] !== undefined && !rewriting
               ? html`<button type="button" class="piccolo" onClick=${() => scene.restoreDraft(r.key)}>
-                  torna a prima
+                  ${CONVERSATION.back}
                 </button>`
               : null}
           </form>
         </div>`
-      : html`<p class="tenue">Una chiamata si restituisce dal telefono: aprila e richiama.</p>`}
+      : html`<p class="tenue">${CONVERSATION.callBack}</p>`}
     <div class="conversazione-azioni">
       ${canSend
         ? html`<button
@@ -78,19 +79,19 @@ export function Conversation({ r, s, scene }) {
             disabled=${sending || !draft.trim()}
             onClick=${() => scene.send(r.key)}
           >
-            ${sending ? html`<${Spinner} label="invio" />` : html`<${Icon} name="send" size=${16} /> Invia`}
+            ${sending ? html`<${Spinner} label=${CONVERSATION.sending} />` : html`<${Icon} name="send" size=${16} /> ${CONVERSATION.send}`}
           </button>`
         : null}
       <button
         type="button"
         class="bottone"
-        title=${`Apri la conversazione in ${appName(r.canale)}`}
+        title=${CONVERSATION.openHint(appName(r.canale))}
         onClick=${() => scene.openInApp(r.key)}
       >
-        <${Icon} name="open" size=${16} /> Apri nell'app
+        <${Icon} name="open" size=${16} /> ${CONVERSATION.openInApp}
       </button>
       <button type="button" class="bottone quieto" onClick=${() => scene.leave(r.key)}>
-        <${Icon} name="check" size=${16} /> Lascia
+        <${Icon} name="check" size=${16} /> ${CONVERSATION.leave}
       </button>
     </div>
     ${result

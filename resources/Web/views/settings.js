@@ -2,6 +2,7 @@
 // value Orlea did not take is said in a sentence beside its field.
 
 import { FIELDS, SECTIONS, changedBody, formFromSettings, localRefusal } from '../lib/settings.js';
+import { SETTINGS } from '../lib/texts.js';
 import { html, Icon, Spinner, Switch, useEffect, useState } from './ui.js';
 
 export function Settings({ s, scene }) {
@@ -11,7 +12,7 @@ export function Settings({ s, scene }) {
   // Redraw from every answer: what Orlea holds is what the form shows.
   useEffect(() => setForm(formFromSettings(st)), [JSON.stringify(st)]);
   if (!st) {
-    return html`<section class="vista-piena"><h1 class="titolo-sezione">Impostazioni</h1><${Spinner} label="leggo le impostazioni" /></section>`;
+    return html`<section class="vista-piena"><h1 class="titolo-sezione">${SETTINGS.title}</h1><${Spinner} label=${SETTINGS.reading} /></section>`;
   }
   const save = (key, value) => {
     const next = { ...form, [key]: value };
@@ -24,8 +25,8 @@ export function Settings({ s, scene }) {
   };
   const refusedFor = (key) => [...local, ...s.refused].filter((r) => r.key === key);
   return html`<section class="vista-piena impostazioni" aria-labelledby="titolo-impostazioni">
-    <h1 id="titolo-impostazioni" class="titolo-sezione">Impostazioni</h1>
-    <p class="sottotitolo">Ogni scelta si salva da sola.</p>
+    <h1 id="titolo-impostazioni" class="titolo-sezione">${SETTINGS.title}</h1>
+    <p class="sottotitolo">${SETTINGS.savesItself}</p>
     <div class="impostazioni-griglia">
       ${SECTIONS.map(
         ([id, title, hint]) => html`<fieldset class="scheda" key=${id}>
@@ -38,7 +39,7 @@ export function Settings({ s, scene }) {
           ${id === 'motore' ? html`<${Engine} st=${st} />` : null}
           ${id === 'avvisi'
             ? html`<button type="button" class="bottone" disabled=${s.busy.prova} onClick=${() => scene.testNotification()}>
-                ${s.busy.prova ? html`<${Spinner} label="invio la prova" />` : 'Manda una notifica di prova'}
+                ${s.busy.prova ? html`<${Spinner} label=${SETTINGS.sendingTest} />` : SETTINGS.sendTest}
               </button>`
             : null}
         </fieldset>`,
@@ -96,26 +97,26 @@ function Engine({ st }) {
     <${Icon} name=${ok ? 'check' : 'close'} size=${14} /> ${text}
   </li>`;
   return html`<ul class="motori" role="list">
-    ${yes(st.apple === true, st.apple ? 'Il modello locale risponde' : 'Il modello locale non risponde')}
-    ${yes(st.claudeCode === true, st.claudeCode ? 'Claude Code è installato' : 'Claude Code non è installato')}
+    ${yes(st.apple === true, st.apple ? SETTINGS.localModelAnswers : SETTINGS.localModelSilent)}
+    ${yes(st.claudeCode === true, st.claudeCode ? SETTINGS.claudeInstalled : SETTINGS.claudeMissing)}
   </ul>`;
 }
 
 function About({ s, scene }) {
   const u = s.update;
   return html`<fieldset class="scheda">
-    <legend>Orlea</legend>
-    <p>Versione ${s.settings.versione || 'di sviluppo'}${u?.build ? html` <span class="tenue">(build ${u.build})</span>` : null}</p>
+    <legend>${SETTINGS.about}</legend>
+    <p>${SETTINGS.version(s.settings.versione)}${u?.build ? html` <span class="tenue">${SETTINGS.build(u.build)}</span>` : null}</p>
     ${u ? html`<p class="tenue">${u.stato}</p>` : null}
     ${u?.disponibile
-      ? html`<p>Pronta: Orlea ${u.disponibile}. ${u.note || ''}</p>
+      ? html`<p>${SETTINGS.ready(u.disponibile, u.note)}</p>
           <button type="button" class="bottone primario" disabled=${s.busy.aggiorna} onClick=${() => scene.installUpdate()}>
-            ${s.busy.aggiorna ? html`<${Spinner} label="installo" />` : `Installa Orlea ${u.disponibile}`}
+            ${s.busy.aggiorna ? html`<${Spinner} label=${SETTINGS.installing} />` : SETTINGS.install(u.disponibile)}
           </button>`
       : null}
     ${u && u.canale !== 'local'
       ? html`<button type="button" class="piccolo" disabled=${s.busy.aggiornamento} onClick=${() => scene.loadUpdate(true)}>
-          ${s.busy.aggiornamento ? html`<${Spinner} label="controllo" />` : 'controlla ora'}
+          ${s.busy.aggiornamento ? html`<${Spinner} label=${SETTINGS.checking} />` : SETTINGS.checkNow}
         </button>`
       : null}
   </fieldset>`;

@@ -3,31 +3,23 @@
 // the catalog.
 
 import { dayStrip, dayText, incidentSegments, incidentText, RANK } from '../lib/history.js';
+import { SKY } from '../lib/texts.js';
 import { html, Icon, Light, LIGHT_WORDS, Spinner, useState } from './ui.js';
 
-const CATEGORIES = {
-  ai: 'Intelligenza artificiale',
-  codice: 'Codice e pubblicazione',
-  dati: 'Dati',
-  analisi: 'Analisi',
-  vendite: 'Vendite',
-  lavoro: 'Lavoro',
-  design: 'Design',
-  comunicazione: 'Comunicazione',
-};
+const CATEGORIES = SKY.categories;
 
 const troubled = (st) => st.luce === 'broken' || st.luce === 'warn';
 
 export function skySummary(stars) {
-  if (stars.length === 0) return 'Nessuna stella in cielo';
+  if (stars.length === 0) return SKY.noStars;
   const n = (l) => stars.filter((x) => x.luce === l).length;
   const parts = [];
-  if (n('broken')) parts.push(n('broken') === 1 ? '1 guasta' : `${n('broken')} guaste`);
-  if (n('warn')) parts.push(`${n('warn')} da guardare`);
+  if (n('broken')) parts.push(n('broken') === 1 ? SKY.oneBroken : SKY.broken(n('broken')));
+  if (n('warn')) parts.push(SKY.warn(n('warn')));
   const calm = n('ok');
-  if (calm) parts.push(calm === 1 ? '1 serena' : `${calm} serene`);
+  if (calm) parts.push(calm === 1 ? SKY.oneCalm : SKY.calm(calm));
   const dark = n('off') + n('quiet');
-  if (dark) parts.push(dark === 1 ? '1 senza notizie' : `${dark} senza notizie`);
+  if (dark) parts.push(dark === 1 ? SKY.oneDark : SKY.dark(dark));
   return parts.join(' · ');
 }
 
@@ -37,13 +29,13 @@ export function Sky({ s, scene }) {
   const stars = s.stars;
   if (!stars) {
     return html`<section class="cielo" aria-labelledby="titolo-cielo">
-      <h1 id="titolo-cielo" class="titolo-sezione">Il cielo</h1>
+      <h1 id="titolo-cielo" class="titolo-sezione">${SKY.title}</h1>
       ${s.failed.stelle
         ? html`<div class="problemi">
-            <p>Non riesco a vedere le stelle. ${s.failed.stelle}</p>
-            <button type="button" class="bottone" disabled=${s.busy.stelle} onClick=${() => scene.loadStars(false)}>Riprova</button>
+            <p>${SKY.cannotSee(s.failed.stelle)}</p>
+            <button type="button" class="bottone" disabled=${s.busy.stelle} onClick=${() => scene.loadStars(false)}>${SKY.retry}</button>
           </div>`
-        : html`<p class="sottotitolo"><${Spinner} label="guardo le stelle" /></p>`}
+        : html`<p class="sottotitolo"><${Spinner} label=${SKY.looking} /></p>`}
     </section>`;
   }
   const byId = new Map(stars.map((x) => [x.id, x]));
@@ -56,7 +48,7 @@ export function Sky({ s, scene }) {
   return html`<section class="cielo" aria-labelledby="titolo-cielo">
     <div class="colonna-testa">
       <div>
-        <h1 id="titolo-cielo" class="titolo-sezione">Il cielo</h1>
+        <h1 id="titolo-cielo" class="titolo-sezione">${SKY.title}</h1>
         <p class="sottotitolo">${skySummary(stars)}</p>
       </div>
     </div>
@@ -64,7 +56,7 @@ export function Sky({ s, scene }) {
       ? html`<div class="stelle-guaste">
           ${trouble.map((st) => html`<${StarRow} key=${st.id} st=${st} s=${s} scene=${scene} />`)}
         </div>`
-      : html`<p class="cielo-sereno">Cielo sereno: ogni servizio funziona.</p>`}
+      : html`<p class="cielo-sereno">${SKY.clear}</p>`}
     ${visible.map(
       (c) => html`<div class="costellazione" key=${c.nome}>
         <div class="costellazione-testa">
@@ -72,10 +64,10 @@ export function Sky({ s, scene }) {
           <button
             type="button"
             class="piccolo quieto"
-            title="Nascondi questa costellazione"
+            title=${SKY.hideConstellationHint}
             onClick=${() => scene.hideConstellation(c.nome, true)}
           >
-            nascondi
+            ${SKY.hideConstellation}
           </button>
         </div>
         <${StarChips} ids=${c.servizi} byId=${byId} s=${s} scene=${scene} />
@@ -83,7 +75,7 @@ export function Sky({ s, scene }) {
     )}
     ${others.length
       ? html`<div class="costellazione">
-          <div class="costellazione-testa"><h2 class="costellazione-nome">Altre stelle</h2></div>
+          <div class="costellazione-testa"><h2 class="costellazione-nome">${SKY.otherStars}</h2></div>
           <${StarChips} ids=${others.map((x) => x.id)} byId=${byId} s=${s} scene=${scene} />
         </div>`
       : null}
@@ -93,21 +85,21 @@ export function Sky({ s, scene }) {
         class="piccolo"
         disabled=${s.busy.stelle}
         onClick=${() => scene.loadStars(true)}
-        title="Chiedi di nuovo a ogni servizio come sta"
+        title=${SKY.lookAgainHint}
       >
-        ${s.busy.stelle ? html`<${Spinner} label="guardo" />` : 'guarda di nuovo'}
+        ${s.busy.stelle ? html`<${Spinner} label=${SKY.lookingAgain} />` : SKY.lookAgain}
       </button>
       <button type="button" class="piccolo" aria-expanded=${adding ? 'true' : 'false'}
         onClick=${() => {
           if (!adding) scene.loadCatalog();
           setAdding(!adding);
         }}>
-        <${Icon} name="plus" size=${14} /> aggiungi stelle
+        <${Icon} name="plus" size=${14} /> ${SKY.addStars}
       </button>
       ${hidden.length
         ? html`<button type="button" class="piccolo quieto" aria-expanded=${showHidden ? 'true' : 'false'}
             onClick=${() => setShowHidden(!showHidden)}>
-            ${hidden.length === 1 ? '1 costellazione nascosta' : `${hidden.length} costellazioni nascoste`}
+            ${hidden.length === 1 ? SKY.oneHidden : SKY.hidden(hidden.length)}
           </button>`
         : null}
     </div>
@@ -117,7 +109,7 @@ export function Sky({ s, scene }) {
             (c) => html`<li key=${c.nome}>
               <span>${c.nome}</span>
               <button type="button" class="piccolo" onClick=${() => scene.hideConstellation(c.nome, false)}>
-                mostra
+                ${SKY.showConstellation}
               </button>
             </li>`,
           )}
@@ -129,7 +121,7 @@ export function Sky({ s, scene }) {
 
 function StarChips({ ids, byId, s, scene }) {
   const list = ids.map((id) => byId.get(id)).filter(Boolean);
-  if (list.length === 0) return html`<p class="tenue">Nessuna delle sue stelle è in cielo.</p>`;
+  if (list.length === 0) return html`<p class="tenue">${SKY.noneOfItsStars}</p>`;
   const open = list.find((st) => st.id === s.expandedStar && !troubled(st));
   return html`<div>
     <ul class="stelle" role="list">
@@ -187,7 +179,7 @@ function StarDetail({ st, s, scene }) {
               </span>
               <span class="voce-quando">${v.quando || ''}</span>
               ${v.link
-                ? html`<button type="button" class="collegamento" onClick=${() => scene.openLink(v.link)}>apri</button>`
+                ? html`<button type="button" class="collegamento" onClick=${() => scene.openLink(v.link)}>${SKY.open}</button>`
                 : null}
             </li>`,
           )}
@@ -198,13 +190,13 @@ function StarDetail({ st, s, scene }) {
       ${troubled(st)
         ? html`<button type="button" class="bottone" disabled=${s.busy[`claude:${st.id}`]}
             onClick=${() => scene.askClaude(st.id)}>
-            ${s.busy[`claude:${st.id}`] ? html`<${Spinner} label="preparo" />` : html`<${Icon} name="sparkle" size=${16} /> Chiedi a Claude`}
+            ${s.busy[`claude:${st.id}`] ? html`<${Spinner} label=${SKY.preparing} />` : html`<${Icon} name="sparkle" size=${16} /> ${SKY.askClaude}`}
           </button>`
         : null}
       ${st.link
-        ? html`<button type="button" class="piccolo" onClick=${() => scene.openLink(st.link)}>pagina di stato</button>`
+        ? html`<button type="button" class="piccolo" onClick=${() => scene.openLink(st.link)}>${SKY.statusPage}</button>`
         : null}
-      <button type="button" class="piccolo quieto" onClick=${() => scene.hideStar(st.id)}>nascondi stella</button>
+      <button type="button" class="piccolo quieto" onClick=${() => scene.hideStar(st.id)}>${SKY.hideStar}</button>
     </div>
     ${note ? html`<p class=${`esito ${note.ok ? 'esito-ok' : 'esito-errore'}`} role="status">${note.text}</p>` : null}
   </div>`;
@@ -218,10 +210,10 @@ function Timeline({ id, s }) {
   const segs = incidentSegments(h.problemi, id, now);
   const first = strip[0]?.start;
   return html`<figure class="linea-tempo">
-    <figcaption class="etichetta">Ultimi 14 giorni</figcaption>
-    <div class="giorni" role="img" aria-label=${segs.length ? `${segs.length} incidenti negli ultimi 14 giorni` : 'Nessun incidente negli ultimi 14 giorni'}>
+    <figcaption class="etichetta">${SKY.lastDays}</figcaption>
+    <div class="giorni" role="img" aria-label=${segs.length ? SKY.incidents(segs.length) : SKY.noIncidents}>
       ${strip.map(
-        (d) => html`<span class=${`giorno giorno-${d.light || 'vuoto'}`} title=${`${dayText(d.start)}: ${d.light ? LIGHT_WORDS[d.light] : 'nessuna notizia'}`}></span>`,
+        (d) => html`<span class=${`giorno giorno-${d.light || 'vuoto'}`} title=${`${dayText(d.start)}: ${d.light ? LIGHT_WORDS[d.light] : SKY.noNews}`}></span>`,
       )}
     </div>
     <div class="incidenti-traccia" aria-hidden="true">
@@ -230,7 +222,7 @@ function Timeline({ id, s }) {
       )}
     </div>
     <div class="giorni-scala tenue" aria-hidden="true">
-      <span>${first ? dayText(first) : ''}</span><span>oggi</span>
+      <span>${first ? dayText(first) : ''}</span><span>${SKY.today}</span>
     </div>
     ${segs.length
       ? html`<ul class="incidenti" role="list">
@@ -239,19 +231,19 @@ function Timeline({ id, s }) {
             .reverse()
             .slice(0, 4)
             .map(
-              (g) => html`<li><${Light} luce=${g.luce} size=${11} /> ${g.luce === 'broken' ? 'Guasta' : 'Da guardare'}: ${incidentText(g)}</li>`,
+              (g) => html`<li><${Light} luce=${g.luce} size=${11} /> ${g.luce === 'broken' ? SKY.brokenIncident : SKY.warnIncident}: ${incidentText(g)}</li>`,
             )}
         </ul>`
-      : html`<p class="tenue piccola-nota">Nessun incidente in due settimane.</p>`}
+      : html`<p class="tenue piccola-nota">${SKY.noIncidentsInTwoWeeks}</p>`}
   </figure>`;
 }
 
 function Catalog({ s, scene }) {
   const list = s.catalog;
-  if (!list) return html`<div class="catalogo"><${Spinner} label="apro il catalogo" /></div>`;
+  if (!list) return html`<div class="catalogo"><${Spinner} label=${SKY.openingCatalog} /></div>`;
   const cats = Object.keys(CATEGORIES).filter((c) => list.some((x) => x.cat === c));
-  return html`<div class="catalogo" role="group" aria-label="Catalogo dei servizi">
-    <p class="tenue">Scegli i servizi da guardare. Quelli dei tuoi progetti si accendono da soli.</p>
+  return html`<div class="catalogo" role="group" aria-label=${SKY.catalog}>
+    <p class="tenue">${SKY.catalogHint}</p>
     ${cats.map(
       (c) => html`<div class="catalogo-gruppo" key=${c}>
         <h3 class="etichetta">${CATEGORIES[c]}</h3>
@@ -264,7 +256,7 @@ function Catalog({ s, scene }) {
                   <input type="checkbox" checked=${x.visibile} disabled=${s.busy.settings}
                     onChange=${(e) => scene.showService(x.id, e.currentTarget.checked)} />
                   <span>${x.nome}</span>
-                  ${!x.stato ? html`<span class="tenue"> · senza pagina di stato</span>` : null}
+                  ${!x.stato ? html`<span class="tenue">${SKY.noStatusPage}</span>` : null}
                 </label>
               </li>`,
             )}

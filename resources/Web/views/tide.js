@@ -2,6 +2,7 @@
 // the reading with the model.
 
 import { clock } from '../lib/format.js';
+import { TIDE } from '../lib/texts.js';
 import { firstRows, groupRows, problemHelp, tideSummary } from '../lib/tide.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useState } from './ui.js';
 
@@ -33,10 +34,10 @@ export function Tide({ s, scene, rows }) {
   return html`<section class="marea" aria-labelledby="titolo-marea">
     <div class="colonna-testa">
       <div>
-        <h1 id="titolo-marea" class="titolo-sezione">La marea</h1>
+        <h1 id="titolo-marea" class="titolo-sezione">${TIDE.title}</h1>
         <p class="sottotitolo" aria-live="polite">
-          ${p && rows.length === 0 && Number.isFinite(p.salvata) ? `Letta alle ${clock(p.salvata)}` : p ? tideSummary(rows) : s.failed.zirta ? 'Non riesco a leggere la marea.' : html`<${Spinner} label="leggo i messaggi" />`}
-          ${p && !s.fresh && s.busy.zirta ? html` <span class="tenue">· aggiorno…</span>` : null}
+          ${p && rows.length === 0 && Number.isFinite(p.salvata) ? TIDE.readAt(clock(p.salvata)) : p ? tideSummary(rows) : s.failed.zirta ? TIDE.cannotRead : html`<${Spinner} label=${TIDE.reading} />`}
+          ${p && !s.fresh && s.busy.zirta ? html` <span class="tenue">${TIDE.updating}</span>` : null}
         </p>
       </div>
       <${ReadButton} s=${s} scene=${scene} />
@@ -44,7 +45,7 @@ export function Tide({ s, scene, rows }) {
     ${!p && s.failed.zirta
       ? html`<div class="problemi">
           <p>${s.failed.zirta}</p>
-          <button type="button" class="bottone" disabled=${s.busy.zirta} onClick=${() => scene.loadPayload(false)}>Riprova</button>
+          <button type="button" class="bottone" disabled=${s.busy.zirta} onClick=${() => scene.loadPayload(false)}>${TIDE.retry}</button>
         </div>`
       : null}
     ${p ? html`<${Problems} p=${p} scene=${scene} />` : null}
@@ -110,7 +111,7 @@ function Row({ r, s, scene }) {
       <span class="riga-uno">
         <span class="chi">${r.chi}</span>
         <span class=${`canale canale-${r.canale}`}>${CHANNEL_LABEL[r.canale] || r.canale}</span>
-        ${r.nonLetti > 1 ? html`<span class="non-letti" title="Messaggi non letti">${r.nonLetti}</span>` : null}
+        ${r.nonLetti > 1 ? html`<span class="non-letti" title=${TIDE.unread}>${r.nonLetti}</span>` : null}
         <span class="eta">${r.eta}</span>
       </span>
       ${wave ? html`<span class="motivo-onda"><${Icon} name="wave" size=${14} />${r.onda}</span>` : null}
@@ -122,18 +123,18 @@ function Row({ r, s, scene }) {
         type="button"
         class=${`azione ${r.tenuto ? 'azione-attiva' : ''}`}
         aria-pressed=${r.tenuto ? 'true' : 'false'}
-        title=${r.tenuto ? 'Molla: non tenerla più in cima' : 'Tieni in cima'}
+        title=${r.tenuto ? TIDE.unkeepHint : TIDE.keepHint}
         onClick=${keep}
       >
-        <${Icon} name="pin" size=${15} /><span>${r.tenuto ? 'molla' : 'tieni'}</span>
+        <${Icon} name="pin" size=${15} /><span>${r.tenuto ? TIDE.unkeep : TIDE.keep}</span>
       </button>
       <button
         type="button"
         class="azione"
-        title="Lascia: non serve rispondere"
+        title=${TIDE.leaveHint}
         onClick=${leave}
       >
-        <${Icon} name="check" size=${15} /><span>lascia</span>
+        <${Icon} name="check" size=${15} /><span>${TIDE.leave}</span>
       </button>
     </span>
   </li>`;
@@ -145,9 +146,9 @@ function Undo({ u, scene }) {
     return () => clearTimeout(t);
   }, [u.key, u.at]);
   return html`<div class="annulla" role="status">
-    <span>Lasciata la conversazione con <strong>${u.chi}</strong>.</span>
+    <span>${TIDE.leftWith}<strong>${u.chi}</strong>.</span>
     <button type="button" class="piccolo primario" onClick=${() => scene.undoLeave()}>
-      <${Icon} name="undo" size=${15} /> riprendi
+      <${Icon} name="undo" size=${15} /> ${TIDE.undo}
     </button>
   </div>`;
 }
@@ -164,15 +165,15 @@ function ReadButton({ s, scene }) {
   if (started) {
     const seconds = Math.round((Date.now() - started) / 1000);
     return html`<div class="leggi in-corso" role="status">
-      <${Spinner} label=${`Il modello sta leggendo… ${seconds} s`} />
-      <span class="tenue">può volerci un minuto e mezzo; intanto la scena resta tua</span>
+      <${Spinner} label=${TIDE.modelReading(seconds)} />
+      <span class="tenue">${TIDE.modelTakesTime}</span>
     </div>`;
   }
   if (s.payload.modello === false) {
-    return html`<p class="leggi tenue">Nessun modello pronto: scegli chi legge nelle impostazioni.</p>`;
+    return html`<p class="leggi tenue">${TIDE.noModel}</p>`;
   }
   return html`<button type="button" class="bottone" onClick=${() => scene.readWithModel()}>
-    <${Icon} name="sparkle" size=${16} /> Leggi con il modello
+    <${Icon} name="sparkle" size=${16} /> ${TIDE.readWithModel}
   </button>`;
 }
 
@@ -182,7 +183,7 @@ function Problems({ p, scene }) {
   const helps = lines.map(problemHelp);
   const needsAccess = p.accesso === false || helps.some((x) => x.fix === 'accesso');
   return html`<div class="problemi" role="note">
-    <h2 class="problemi-titolo">Cosa non riesco a leggere</h2>
+    <h2 class="problemi-titolo">${TIDE.problemsTitle}</h2>
     <ul role="list">
       ${helps.map(
         (x) => html`<li><span>${x.text}</span> <span class="tenue">${x.hint}</span></li>`,
@@ -190,7 +191,7 @@ function Problems({ p, scene }) {
     </ul>
     ${needsAccess
       ? html`<button type="button" class="bottone" onClick=${() => scene.askAccess()}>
-          Apri le impostazioni dell'accesso al disco
+          ${TIDE.openAccess}
         </button>`
       : null}
   </div>`;
@@ -200,10 +201,10 @@ function CleanBeach({ p }) {
   const closed = Number(p.chiuse) || 0;
   return html`<div class="spiaggia">
     <div class="spiaggia-onde" aria-hidden="true"><i></i><i></i><i></i></div>
-    <p class="spiaggia-titolo">La spiaggia è pulita</p>
+    <p class="spiaggia-titolo">${TIDE.cleanBeach}</p>
     <p class="tenue">
-      Nessuno aspetta una tua risposta.${closed > 0
-        ? ` ${closed === 1 ? 'Una conversazione non chiedeva' : `${closed} conversazioni non chiedevano`} nulla.`
+      ${TIDE.nobodyWaits}${closed > 0
+        ? ` ${closed === 1 ? TIDE.closedOne : TIDE.closedMany(closed)} ${TIDE.nothing}`
         : ''}
     </p>
   </div>`;

@@ -2,24 +2,20 @@
 // the update badge; the views are reached from here.
 
 import { clock, minutesText, nextTide, nextTideText } from '../lib/format.js';
+import { PAGE } from '../lib/texts.js';
 import { html, Icon, Spinner, Switch } from './ui.js';
 
-const VIEWS = [
-  ['scena', 'Marea e cielo'],
-  ['settimana', 'Settimana'],
-  ['impostazioni', 'Impostazioni'],
-  ['account', 'Account'],
-];
+const VIEWS = Object.entries(PAGE.views);
 
 export function TopBar({ s, scene }) {
   const tide = nextTide(s.settings, new Date(s.now));
   return html`<header class="barra">
     <div class="barra-marchio">
       <span class="marchio-segno" aria-hidden="true"><${Icon} name="shell" size=${20} /></span>
-      <span class="marchio-nome">Orlea</span>
-      ${s.demo ? html`<span class="etichetta-demo">demo</span>` : null}
+      <span class="marchio-nome">${PAGE.brand}</span>
+      ${s.demo ? html`<span class="etichetta-demo">${PAGE.demo}</span>` : null}
     </div>
-    <nav class="barra-viste" aria-label="Viste">
+    <nav class="barra-viste" aria-label=${PAGE.viewsLabel}>
       ${VIEWS.map(
         ([id, label]) => html`<button
           type="button"
@@ -32,13 +28,13 @@ export function TopBar({ s, scene }) {
       )}
     </nav>
     <div class="barra-stato">
-      <span class="marea-prossima" title="Le maree si cambiano nelle impostazioni">
-        <${Icon} name="wave" size=${16} /> ${s.settings ? nextTideText(tide) : s.failed.settings ? 'maree non lette' : '…'}
+      <span class="marea-prossima" title=${PAGE.tidesHint}>
+        <${Icon} name="wave" size=${16} /> ${s.settings ? nextTideText(tide) : s.failed.settings ? PAGE.tidesUnread : PAGE.waiting}
       </span>
       <${Silence} s=${s} scene=${scene} />
       ${s.week
-        ? html`<span class="minuti-restituiti" title="Tempo restituito dal silenzio negli ultimi sette giorni">
-            <strong>${minutesText(s.week.minuti)}</strong> restituiti questa settimana
+        ? html`<span class="minuti-restituiti" title=${PAGE.weekHint}>
+            <strong>${minutesText(s.week.minuti)}</strong> ${PAGE.givenBackThisWeek}
           </span>`
         : null}
     </div>
@@ -49,39 +45,39 @@ export function TopBar({ s, scene }) {
 function Silence({ s, scene }) {
   const sil = s.silence;
   if (!sil || !s.settings) {
-    return s.failed.silenzio || s.failed.settings ? null : html`<span class="silenzio">…</span>`;
+    return s.failed.silenzio || s.failed.settings ? null : html`<span class="silenzio">${PAGE.waiting}</span>`;
   }
   const suspended = Number.isFinite(sil.sospesoFino) && sil.sospesoFino * 1000 > s.now;
   let state;
-  if (!sil.acceso) state = 'Silenzio spento';
-  else if (suspended) state = `Sospeso fino alle ${clock(sil.sospesoFino)}`;
-  else if (sil.voluto) state = `Silenzio fino alle ${sil.alle}`;
-  else state = `Silenzio dalle ${sil.dalle}`;
+  if (!sil.acceso) state = PAGE.silenceOff;
+  else if (suspended) state = PAGE.suspendedUntil(clock(sil.sospesoFino));
+  else if (sil.voluto) state = PAGE.silenceUntil(sil.alle);
+  else state = PAGE.silenceFrom(sil.dalle);
   return html`<div class=${`silenzio ${sil.acceso && sil.voluto && !suspended ? 'silenzio-attivo' : ''}`}>
     <${Icon} name="moon" size=${16} />
     <span class="silenzio-stato" aria-live="polite">${state}</span>
     <${Switch}
       checked=${sil.acceso}
-      label="Silenzio tra le maree"
+      label=${PAGE.silenceSwitch}
       disabled=${s.busy.silenzio || s.busy.settings}
       onChange=${(on) => scene.switchSilence(on)}
     />
     ${sil.acceso && !suspended && sil.voluto
       ? html`<button type="button" class="piccolo" onClick=${() => scene.loadSilence('sospendi')}>
-          sospendi un'ora
+          ${PAGE.suspendHour}
         </button>`
       : null}
     ${suspended
-      ? html`<button type="button" class="piccolo" onClick=${() => scene.loadSilence('riprendi')}>riprendi</button>`
+      ? html`<button type="button" class="piccolo" onClick=${() => scene.loadSilence('riprendi')}>${PAGE.resume}</button>`
       : null}
     ${sil.acceso && sil.scorciatoie === false
       ? html`<button
           type="button"
           class="piccolo avviso"
-          title="Il silenzio usa due scorciatoie: preparale una volta"
+          title=${PAGE.shortcutsHint}
           onClick=${() => scene.loadSilence('prepara')}
         >
-          scorciatoie mancanti
+          ${PAGE.shortcutsMissing}
         </button>`
       : null}
   </div>`;
@@ -91,9 +87,9 @@ function UpdateBadge({ s, scene }) {
   const u = s.update;
   if (!u || !u.disponibile) return null;
   return html`<div class="aggiornamento" role="status" title=${u.note || ''}>
-    <span>Pronta la ${u.disponibile}</span>
+    <span>${PAGE.updateReady(u.disponibile)}</span>
     <button type="button" class="piccolo primario" disabled=${s.busy.aggiorna} onClick=${() => scene.installUpdate()}>
-      ${s.busy.aggiorna ? html`<${Spinner} label="installo" />` : 'Installa'}
+      ${s.busy.aggiorna ? html`<${Spinner} label=${PAGE.installing} />` : PAGE.install}
     </button>
   </div>`;
 }

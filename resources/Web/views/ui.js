@@ -3,6 +3,7 @@
 
 import { h } from '../vendor/preact.js';
 import htm from '../vendor/htm.js';
+import { CHANNELS, LIGHTS } from '../lib/texts.js';
 
 export { useEffect, useLayoutEffect, useMemo, useRef, useState } from '../vendor/preact-hooks.js';
 export const html = htm.bind(h);
@@ -41,13 +42,7 @@ export function Icon({ name, size = 18, label }) {
   </svg>`;
 }
 
-export const LIGHT_WORDS = {
-  ok: 'tutto bene',
-  warn: 'da guardare',
-  broken: 'guasta',
-  off: 'spenta',
-  quiet: 'silenziosa',
-};
+export const LIGHT_WORDS = LIGHTS;
 
 // A star's light: colour, and a shape of its own (never colour alone).
 export function Light({ luce, size = 14 }) {
@@ -83,10 +78,4 @@ export function Switch({ checked, onChange, label, disabled, id }) {
   </button>`;
 }
 
-export const CHANNEL_LABEL = {
-  Messaggi: 'Messaggi',
-  WhatsApp: 'WhatsApp',
-  Gruppo: 'Gruppo',
-  Email: 'Email',
-  Chiamate: 'Chiamata',
-};
+export const CHANNEL_LABEL = CHANNELS.label;

@@ -2,27 +2,28 @@
 // given back, and the weeks the page has seen side by side.
 
 import { count, minutesShort } from '../lib/format.js';
+import { WEEK } from '../lib/texts.js';
 import { html, Spinner, useEffect, useRef } from './ui.js';
 
 export function Week({ s }) {
   const w = s.week;
   if (!w) {
-    return html`<section class="vista-piena"><h1 class="titolo-sezione">La settimana</h1><${Spinner} label="conto" /></section>`;
+    return html`<section class="vista-piena"><h1 class="titolo-sezione">${WEEK.title}</h1><${Spinner} label=${WEEK.counting} /></section>`;
   }
   const outside = Math.max(0, w.arrivati - w.nelSilenzio);
   return html`<section class="vista-piena settimana" aria-labelledby="titolo-settimana">
-    <h1 id="titolo-settimana" class="titolo-sezione">La settimana</h1>
-    <p class="sottotitolo">Gli ultimi sette giorni, contati nei database dei messaggi.</p>
+    <h1 id="titolo-settimana" class="titolo-sezione">${WEEK.title}</h1>
+    <p class="sottotitolo">${WEEK.subtitle}</p>
     <div class="numeri">
-      <div class="numero"><span class="numero-valore">${count(w.arrivati)}</span><span class="numero-nome">messaggi arrivati</span></div>
-      <div class="numero"><span class="numero-valore">${count(w.nelSilenzio)}</span><span class="numero-nome">arrivati nel silenzio</span></div>
-      <div class="numero"><span class="numero-valore">${count(w.onde)}</span><span class="numero-nome">onde che ti hanno raggiunto</span></div>
-      <div class="numero numero-evidente"><span class="numero-valore">${minutesShort(w.minuti)}</span><span class="numero-nome">di attenzione restituiti</span></div>
+      <div class="numero"><span class="numero-valore">${count(w.arrivati)}</span><span class="numero-nome">${WEEK.arrived}</span></div>
+      <div class="numero"><span class="numero-valore">${count(w.nelSilenzio)}</span><span class="numero-nome">${WEEK.inSilence}</span></div>
+      <div class="numero"><span class="numero-valore">${count(w.onde)}</span><span class="numero-nome">${WEEK.waves}</span></div>
+      <div class="numero numero-evidente"><span class="numero-valore">${minutesShort(w.minuti)}</span><span class="numero-nome">${WEEK.givenBack}</span></div>
     </div>
     <p class="frase-settimana">
       ${w.nelSilenzio > 0
-        ? `Il silenzio ha tenuto per te ${count(w.nelSilenzio)} messaggi su ${count(w.arrivati)}; ${count(outside)} sono arrivati fuori.`
-        : 'Nessun messaggio è arrivato nel silenzio questa settimana.'}
+        ? WEEK.held(count(w.nelSilenzio), count(w.arrivati), count(outside))
+        : WEEK.noneInSilence}
     </p>
     <${WeekChart} weeks=${s.weeks} />
   </section>`;
@@ -46,7 +47,7 @@ function WeekChart({ weeks }) {
     const width = () => Math.max(320, el.clientWidth);
     loadChartLibrary().then((uPlot) => {
       if (gone) return;
-      const labels = weeks.map((w) => w.settimana.replace(/^\d+-W0?/, 'sett. '));
+      const labels = weeks.map((w) => w.settimana.replace(/^\d+-W0?/, WEEK.weekShort));
       const data = [
         weeks.map((_, i) => i),
         weeks.map((w) => w.arrivati),
@@ -77,9 +78,9 @@ function WeekChart({ weeks }) {
           ],
           series: [
             {},
-            { label: 'arrivati', stroke: COLOURS.arrivati, fill: COLOURS.arrivati, paths: bars, points: { show: false } },
-            { label: 'nel silenzio', stroke: COLOURS.nelSilenzio, fill: COLOURS.nelSilenzio, paths: bars, points: { show: false } },
-            { label: 'onde (scala a destra)', scale: 'onde', stroke: COLOURS.onde, width: 2, points: { show: true, size: 7, fill: COLOURS.onde } },
+            { label: WEEK.seriesArrived, stroke: COLOURS.arrivati, fill: COLOURS.arrivati, paths: bars, points: { show: false } },
+            { label: WEEK.seriesInSilence, stroke: COLOURS.nelSilenzio, fill: COLOURS.nelSilenzio, paths: bars, points: { show: false } },
+            { label: WEEK.seriesWaves, scale: 'onde', stroke: COLOURS.onde, width: 2, points: { show: true, size: 7, fill: COLOURS.onde } },
           ],
         },
         data,
@@ -94,12 +95,12 @@ function WeekChart({ weeks }) {
     };
   }, [JSON.stringify(weeks)]);
   return html`<figure class="grafico">
-    <figcaption class="etichetta">Le settimane che la scena ha visto</figcaption>
+    <figcaption class="etichetta">${WEEK.chartTitle}</figcaption>
     ${weeks.length <= 1
-      ? html`<p class="tenue piccola-nota">Dalla prossima settimana qui le vedrai una accanto all'altra.</p>`
+      ? html`<p class="tenue piccola-nota">${WEEK.nextWeek}</p>`
       : null}
     <div ref=${box} class="grafico-area" role="img" aria-label=${weeks
-      .map((w) => `${w.settimana}: ${w.arrivati} arrivati, ${w.nelSilenzio} nel silenzio, ${w.onde} onde`)
+      .map((w) => WEEK.chartWeek(w.settimana, w.arrivati, w.nelSilenzio, w.onde))
       .join('; ')}></div>
   </figure>`;
 }

@@ -1,14 +1,16 @@
 // The welcome: where Orlea reads from, the tides, the silence and who reads the messages, each
 // with its switch, and the step into the scene.
 
+import { WELCOME } from '../lib/texts.js';
 import { html, Icon, Switch } from './ui.js';
 
+// [setting, where it reads, the channel it counts as]; the names are the catalogue's.
 const SOURCES = [
-  ['messaggi', 'Messaggi', '~/Library/Messages/chat.db', 'Messaggi'],
-  ['whatsapp', 'WhatsApp', '~/Library/Group Containers/group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite', 'WhatsApp'],
-  ['email', 'Mail', '~/Library/Mail/V*/MailData/Envelope Index', 'Email'],
-  ['chiamate', 'Chiamate perse', '~/Library/Application Support/CallHistoryDB/CallHistory.storedata', 'Chiamate'],
-];
+  ['messaggi', '~/Library/Messages/chat.db', 'Messaggi'],
+  ['whatsapp', '~/Library/Group Containers/group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite', 'WhatsApp'],
+  ['email', '~/Library/Mail/V*/MailData/Envelope Index', 'Email'],
+  ['chiamate', '~/Library/Application Support/CallHistoryDB/CallHistory.storedata', 'Chiamate'],
+].map(([key, path, channel]) => [key, WELCOME.sources[key], path, channel]);
 
 export function Welcome({ s, scene }) {
   const st = s.settings;
@@ -18,66 +20,63 @@ export function Welcome({ s, scene }) {
     <div class="benvenuto-testa">
       <span class="marchio-segno grande" aria-hidden="true"><${Icon} name="shell" size=${34} /></span>
       <div>
-        <h1 id="titolo-benvenuto" class="titolo-grande">Ciao, sono Orlea.</h1>
-        <p class="sottotitolo">
-          Leggo le tue app di messaggi, trovo chi aspetta una risposta e te lo porto due volte al giorno, con la marea.
-          Non scrivo mai nei loro database.
-        </p>
+        <h1 id="titolo-benvenuto" class="titolo-grande">${WELCOME.hello}</h1>
+        <p class="sottotitolo">${WELCOME.intro}</p>
       </div>
     </div>
     <div class="benvenuto-griglia">
       <div class="scheda">
-        <h2 class="scheda-titolo">Dove leggo</h2>
+        <h2 class="scheda-titolo">${WELCOME.whereTitle}</h2>
         <ul class="fonti" role="list">
           ${SOURCES.map(
             ([key, name, path, channel]) => html`<li key=${key}>
               <div>
                 <strong>${name}</strong>
                 ${lette[channel] !== undefined
-                  ? html` <span class="tenue">· ${lette[channel] === 1 ? '1 conversazione non letta' : `${lette[channel]} conversazioni non lette`}</span>`
+                  ? html` <span class="tenue">· ${lette[channel] === 1 ? WELCOME.oneUnread : WELCOME.unread(lette[channel])}</span>`
                   : null}
                 <code class="percorso">${path}</code>
               </div>
-              ${st ? html`<${Switch} checked=${st[key] === true} label=${`Leggi ${name}`} onChange=${(v) => set(key, v)} />` : null}
+              ${st ? html`<${Switch} checked=${st[key] === true} label=${WELCOME.read(name)} onChange=${(v) => set(key, v)} />` : null}
             </li>`,
           )}
         </ul>
         ${s.payload?.accesso === false
-          ? html`<p class="rifiuto">Mi manca l'accesso completo al disco.
-              <button type="button" class="piccolo" onClick=${() => scene.askAccess()}>apri le impostazioni</button></p>`
+          ? html`<p class="rifiuto">${WELCOME.noAccess}
+              <button type="button" class="piccolo" onClick=${() => scene.askAccess()}>${WELCOME.openSettings}</button></p>`
           : null}
       </div>
       <div class="scheda">
-        <h2 class="scheda-titolo">Le maree</h2>
-        <p class="tenue">Un solo riassunto per volta, al mattino e alla sera. Un'onda, un messaggio urgente, arriva subito.</p>
+        <h2 class="scheda-titolo">${WELCOME.tidesTitle}</h2>
+        <p class="tenue">${WELCOME.tidesText}</p>
         ${st
-          ? html`<div class="campo campo-riga"><span>Mattino, alle ${st.oraMattino}</span>
-              <${Switch} checked=${st.mattino} label="Marea del mattino" onChange=${(v) => set('mattino', v)} /></div>
-            <div class="campo campo-riga"><span>Sera, alle ${st.oraSera}</span>
-              <${Switch} checked=${st.sera} label="Marea della sera" onChange=${(v) => set('sera', v)} /></div>`
+          ? html`<div class="campo campo-riga"><span>${WELCOME.morningAt(st.oraMattino)}</span>
+              <${Switch} checked=${st.mattino} label=${WELCOME.morningTide} onChange=${(v) => set('mattino', v)} /></div>
+            <div class="campo campo-riga"><span>${WELCOME.eveningAt(st.oraSera)}</span>
+              <${Switch} checked=${st.sera} label=${WELCOME.eveningTide} onChange=${(v) => set('sera', v)} /></div>`
           : null}
       </div>
       <div class="scheda">
-        <h2 class="scheda-titolo">Il silenzio</h2>
-        <p class="tenue">Tra le due maree tengo acceso Non disturbare: i messaggi aspettano il riassunto invece di interromperti.</p>
+        <h2 class="scheda-titolo">${WELCOME.silenceTitle}</h2>
+        <p class="tenue">${WELCOME.silenceText}</p>
         ${st
-          ? html`<div class="campo campo-riga"><span>Silenzio tra le maree</span>
-              <${Switch} checked=${st.silenzio} label="Silenzio tra le maree" onChange=${(v) => set('silenzio', v)} /></div>`
+          ? html`<div class="campo campo-riga"><span>${WELCOME.silence}</span>
+              <${Switch} checked=${st.silenzio} label=${WELCOME.silence} onChange=${(v) => set('silenzio', v)} /></div>`
           : null}
       </div>
       <div class="scheda">
-        <h2 class="scheda-titolo">Chi legge</h2>
-        <p class="tenue">Un modello legge ogni messaggio che aspetta: cosa chiede, se è urgente, e prepara una bozza.</p>
+        <h2 class="scheda-titolo">${WELCOME.whoTitle}</h2>
+        <p class="tenue">${WELCOME.whoText}</p>
         ${st
-          ? html`<div class="scelte-motore" role="radiogroup" aria-label="Chi legge i messaggi">
+          ? html`<div class="scelte-motore" role="radiogroup" aria-label=${WELCOME.who}>
               ${[
-                ['apple', 'Il modello locale', st.apple],
-                ['claude', 'Claude Code', st.claudeCode],
+                ['apple', WELCOME.localModel, st.apple],
+                ['claude', WELCOME.claudeCode, st.claudeCode],
               ].map(
                 ([v, label, ok]) => html`<label class="scelta">
                   <input type="radio" name="motore" value=${v} checked=${st.motore === v} onChange=${() => set('motore', v)} />
                   <span>${label}</span>
-                  <span class=${ok ? 'pronto' : 'assente'}>${ok ? 'pronto' : 'non disponibile'}</span>
+                  <span class=${ok ? 'pronto' : 'assente'}>${ok ? WELCOME.ready : WELCOME.unavailable}</span>
                 </label>`,
               )}
             </div>`
@@ -85,7 +84,7 @@ export function Welcome({ s, scene }) {
       </div>
     </div>
     <div class="benvenuto-piede">
-      <button type="button" class="bottone primario grande" onClick=${() => scene.finishWelcome()}>Cominciamo</button>
+      <button type="button" class="bottone primario grande" onClick=${() => scene.finishWelcome()}>${WELCOME.start}</button>
     </div>
   </section>`;
 }
