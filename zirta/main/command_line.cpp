@@ -24,6 +24,7 @@
 #include "zirta/projects/star_context.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/diagnostics.h"
+#include "zirta/sources/stores.h"
 #include "zirta/stars/stars_command.h"
 #include "zirta/stars/stars_cycle.h"
 #include "zirta/tides/notify.h"
@@ -226,10 +227,16 @@ void printTextReport(std::ostream& out, const Scan& scan, const std::string& tid
       << "\n";
   out << fill(texts::kNotCounted, {std::to_string(scan.closed)}) << "\n";
   out << texts::kConversationsRead;
-  const char* labels[] = {kChannelMessages, kChannelWhatsApp, kReadGroups, kChannelMail};
-  for (size_t i = 0; i < std::size(labels); ++i) {
-    auto it = scan.read.find(labels[i]);
-    out << (i > 0 ? ", " : "") << labels[i] << " " << (it == scan.read.end() ? 0 : it->second);
+  const char* separator = "";
+  std::vector<std::string_view> named;
+  for (const MessageStore& store : messageStores()) {
+    for (const StoreFeed& feed : store.feeds) {
+      if (!feed.namedInReport || std::ranges::find(named, feed.readKey) != named.end()) continue;
+      named.push_back(feed.readKey);
+      auto it = scan.read.find(feed.readKey);
+      out << separator << feed.readKey << " " << (it == scan.read.end() ? 0 : it->second);
+      separator = ", ";
+    }
   }
   out << "\n\n";
   for (const Debt& d : scan.debts) {

@@ -6,11 +6,7 @@
 #include "zirta/core/reading_cache.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/scan/urgency.h"
-#include "zirta/sources/calls.h"
-#include "zirta/sources/mail.h"
-#include "zirta/sources/messages.h"
-#include "zirta/sources/whatsapp.h"
-#include "zirta/sources/whatsapp_groups.h"
+#include "zirta/sources/stores.h"
 
 namespace zirta {
 
@@ -19,7 +15,7 @@ namespace {
 // Fourteen days: nothing older is ever shown, urgent or not.
 constexpr double kMaxHours = 336;
 
-// The enabled sources, in this fixed order; each keeps its own order of records.
+// The enabled readers, in the store table's fixed order; each keeps its own order of records.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,
                           const SourceStatements& statements) {
   std::vector<Debt> debts;
@@ -27,11 +23,11 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context,
     debts.insert(debts.end(), std::make_move_iterator(more.begin()),
                  std::make_move_iterator(more.end()));
   };
-  if (settings.messages) add(messagesDebts(context, statements));
-  if (settings.whatsapp) add(whatsappDebts(context, statements));
-  if (settings.groups) add(whatsappGroupDebts(context, statements));
-  if (settings.mail) add(mailDebts(context, statements));
-  if (settings.calls) add(callDebts(context, statements));
+  for (const MessageStore& store : messageStores()) {
+    for (const StoreFeed& feed : store.feeds) {
+      if (settings.*feed.enabled) add(feed.debts(context, statements));
+    }
+  }
   return debts;
 }
 

@@ -10,6 +10,8 @@
 #include "zirta/core/unicode.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/paths.h"
+#include "zirta/sources/store_reports.h"
+#include "zirta/sources/stores.h"
 #include "zirta/sources/texts.h"
 
 namespace zirta {
@@ -18,9 +20,7 @@ namespace texts = source_texts;
 
 namespace {
 
-// Lines carry names, addresses and dates from the databases: printed, each stays one line and
-// sends no control sequence to the terminal.
-void printLine(std::ostream& out, const std::string& text) { out << terminalText(text) << '\n'; }
+void printLine(std::ostream& out, const std::string& text) { printReportLine(out, text); }
 
 using texts::fill;
 
@@ -28,7 +28,8 @@ constexpr size_t kMessageIdShown = 12;
 constexpr size_t kMailboxShown = 70;
 constexpr double kDay = 86400;
 
-enum class Store { WhatsApp, Mail, Calls };
+// The source report's fixed order; the stores not named follow in the table's order.
+constexpr std::string_view kSourcesReportOrder[] = {"whatsapp", "messaggi", "email", "chiamate"};
 
 constexpr const char* kUnreadByTypeQuery =
     "SELECT ZSESSIONTYPE, COUNT(*), SUM(ZUNREADCOUNT) FROM ZWACHATSESSION WHERE "
@@ -138,26 +139,22 @@ void mailCounts(std::ostream& out, const Database& db, ScanContext& context) {
       });
 }
 
-void schemaSection(std::ostream& out, Store store, const std::filesystem::path& path,
-                   const std::vector<std::string_view>& tables, ScanContext& context) {
+void schemaSection(std::ostream& out, const SchemaSection& section,
+                   const std::filesystem::path& path, ScanContext& context) {
   std::optional<Database> db = Database::open(path, context.problems);
   if (!db) return;
   printLine(out, fill(texts::kSchemaHeader, {path.string()}));
-  for (std::string_view table : tables) {
+  for (std::string_view table : section.tables) {
     printLine(out, fill(texts::kSchemaTable, {table, joined(columnNames(*db, table, context))}));
   }
-  switch (store) {
-    case Store::WhatsApp:
-      whatsappCounts(out, *db, context);
-      break;
-    case Store::Mail:
-      mailCounts(out, *db, context);
-      break;
-    case Store::Calls:
-      callCounts(out, *db, context);
-      break;
-  }
+  section.counts(out, *db, context);
 }
+
+constexpr std::string_view kWhatsAppTables[] = {"ZWACHATSESSION", "ZWAMESSAGE", "ZWAGROUPMEMBER",
+                                                "ZWAMESSAGEINFO"};
+constexpr std::string_view kMailTables[] = {"messages",  "addresses", "recipients",
+                                            "mailboxes", "subjects",  "message_global_data"};
+constexpr std::string_view kCallsTables[] = {"ZCALLRECORD"};
 
 std::string replaceAll(std::string text, std::string_view from, std::string_view to) {
   for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size())) {
@@ -177,90 +174,122 @@ std::string sourceAge(std::optional<double> date, double now) {
   return fill(texts::kAgeHours, {std::to_string(minutes / 60)});
 }
 
-void printSchema(std::ostream& out, ScanContext& context) {
-  schemaSection(out, Store::WhatsApp, waPath(context.home),
-                {"ZWACHATSESSION", "ZWAMESSAGE", "ZWAGROUPMEMBER", "ZWAMESSAGEINFO"}, context);
-  if (std::optional<std::filesystem::path> mail = mailIndexPath(context)) {
-    schemaSection(
-        out, Store::Mail, *mail,
-        {"messages", "addresses", "recipients", "mailboxes", "subjects", "message_global_data"},
-        context);
+void printReportLine(std::ostream& out, const std::string& text) {
+  out << terminalText(text) << '\n';
+}
+
+const SchemaSection kWhatsAppSchema = {.tables = kWhatsAppTables, .counts = whatsappCounts};
+const SchemaSection kMailSchema = {.tables = kMailTables, .counts = mailCounts};
+const SchemaSection kCallsSchema = {.tables = kCallsTables, .counts = callCounts};
+
+void whatsappFreshness(std::ostream& out, ScanContext& context,
+                       const std::optional<std::filesystem::path>& database) {
+  const double now = context.now;
+  std::optional<Database> wa =
+      database ? Database::open(*database, context.problems) : std::nullopt;
+  if (!wa) {
+    out << texts::kSourcesWhatsAppUnreadable << '\n';
+    return;
   }
-  schemaSection(out, Store::Calls, callDBPath(context.home), {"ZCALLRECORD"}, context);
+  std::string since = decimal(now - kReferenceDateOffset - kDay);
+  wa->query(
+      "SELECT MAX(ZMESSAGEDATE), SUM(ZISFROMME = 0 AND ZMESSAGEDATE > " + since +
+          ") FROM ZWAMESSAGE",
+      context.problems, [&](sqlite3_stmt* row) {
+        std::optional<double> latest = real(row, 0);
+        if (latest) *latest += kReferenceDateOffset;
+        printLine(out, fill(texts::kSourcesWhatsApp, {sourceAge(latest, now), integer(row, 1)}));
+      });
+  wa->query(kUnreadByTypeQuery, context.problems, [&](sqlite3_stmt* row) {
+    printLine(out, fill(texts::kSourcesWhatsAppChats,
+                        {integer(row, 0), integer(row, 1), integer(row, 2)}));
+  });
+}
+
+void messagesFreshness(std::ostream& out, ScanContext& context,
+                       const std::optional<std::filesystem::path>& database) {
+  const double now = context.now;
+  std::optional<Database> messages =
+      database ? Database::open(*database, context.problems) : std::nullopt;
+  if (!messages) {
+    out << texts::kSourcesMessagesUnreadable << '\n';
+    return;
+  }
+  messages->query(
+      "SELECT MAX(date), SUM(is_from_me = 0 AND is_read = 0) FROM message", context.problems,
+      [&](sqlite3_stmt* row) {
+        std::optional<double> latest;
+        if (sqlite3_column_type(row, 0) != SQLITE_NULL) {
+          latest = static_cast<double>(sqlite3_column_int64(row, 0)) / 1e9 + kReferenceDateOffset;
+        }
+        printLine(out, fill(texts::kSourcesMessages, {sourceAge(latest, now), integer(row, 1)}));
+      });
+}
+
+void mailFreshness(std::ostream& out, ScanContext& context,
+                   const std::optional<std::filesystem::path>& database) {
+  const double now = context.now;
+  std::optional<Database> mail =
+      database ? Database::open(*database, context.problems) : std::nullopt;
+  if (!mail) {
+    out << texts::kSourcesMailUnreadable << '\n';
+    return;
+  }
+  int64_t since = static_cast<int64_t>(std::trunc(now)) - static_cast<int64_t>(kDay);
+  mail->query(
+      "SELECT MAX(date_received), SUM(read = 0 AND date_received > " + std::to_string(since) +
+          ") FROM messages WHERE deleted = 0",
+      context.problems, [&](sqlite3_stmt* row) {
+        printLine(out, fill(texts::kSourcesMail, {sourceAge(real(row, 0), now), integer(row, 1)}));
+      });
+  mail->query("SELECT url FROM mailboxes WHERE url LIKE '%/INBOX' LIMIT 6", context.problems,
+              [&](sqlite3_stmt* row) {
+                std::string url = replaceAll(text(row, 0), "%40", "@");
+                printLine(out, fill(texts::kSourcesMailbox, {firstGraphemes(url, kMailboxShown)}));
+              });
+}
+
+void callsFreshness(std::ostream& out, ScanContext& context,
+                    const std::optional<std::filesystem::path>& database) {
+  const double now = context.now;
+  std::optional<Database> calls =
+      database ? Database::open(*database, context.problems) : std::nullopt;
+  if (!calls) return;
+  calls->query(
+      "SELECT MAX(ZDATE), COUNT(*) FROM ZCALLRECORD", context.problems, [&](sqlite3_stmt* row) {
+        std::optional<double> latest = real(row, 0);
+        if (latest) *latest += kReferenceDateOffset;
+        printLine(out, fill(texts::kSourcesCalls, {sourceAge(latest, now), integer(row, 1)}));
+      });
+}
+
+void printSchema(std::ostream& out, ScanContext& context) {
+  // The Mac stores always, in the table's order; any other only when its database exists.
+  for (const MessageStore& store : messageStores()) {
+    if (store.schema == nullptr) continue;
+    std::optional<std::filesystem::path> database = store.locate(context);
+    if (!database) continue;
+    if (!store.macStore && !std::filesystem::exists(*database)) continue;
+    schemaSection(out, *store.schema, *database, context);
+  }
   for (const std::string& problem : context.problems) {
     printLine(out, fill(texts::kSchemaProblem, {problem}));
   }
 }
 
 void printSources(std::ostream& out, ScanContext& context, bool mailRunning) {
-  const double now = context.now;
-
-  if (std::optional<Database> wa = Database::open(waPath(context.home), context.problems)) {
-    std::string since = decimal(now - kReferenceDateOffset - kDay);
-    wa->query(
-        "SELECT MAX(ZMESSAGEDATE), SUM(ZISFROMME = 0 AND ZMESSAGEDATE > " + since +
-            ") FROM ZWAMESSAGE",
-        context.problems, [&](sqlite3_stmt* row) {
-          std::optional<double> latest = real(row, 0);
-          if (latest) *latest += kReferenceDateOffset;
-          printLine(out, fill(texts::kSourcesWhatsApp, {sourceAge(latest, now), integer(row, 1)}));
-        });
-    wa->query(kUnreadByTypeQuery, context.problems, [&](sqlite3_stmt* row) {
-      printLine(out, fill(texts::kSourcesWhatsAppChats,
-                          {integer(row, 0), integer(row, 1), integer(row, 2)}));
-    });
-  } else {
-    out << texts::kSourcesWhatsAppUnreadable << '\n';
+  const std::vector<const MessageStore*> stores = storesInOrder(kSourcesReportOrder);
+  std::vector<std::pair<const MessageStore*, std::filesystem::path>> others;
+  for (const MessageStore* store : stores) {
+    std::optional<std::filesystem::path> database = store->locate(context);
+    if (store->macStore) {
+      store->freshness(out, context, database);
+    } else if (database && std::filesystem::exists(*database)) {
+      others.emplace_back(store, *database);
+    }
   }
-
-  if (std::optional<Database> messages =
-          Database::open(messagesPath(context.home), context.problems)) {
-    messages->query(
-        "SELECT MAX(date), SUM(is_from_me = 0 AND is_read = 0) FROM message", context.problems,
-        [&](sqlite3_stmt* row) {
-          std::optional<double> latest;
-          if (sqlite3_column_type(row, 0) != SQLITE_NULL) {
-            latest = static_cast<double>(sqlite3_column_int64(row, 0)) / 1e9 + kReferenceDateOffset;
-          }
-          printLine(out, fill(texts::kSourcesMessages, {sourceAge(latest, now), integer(row, 1)}));
-        });
-  } else {
-    out << texts::kSourcesMessagesUnreadable << '\n';
-  }
-
-  std::optional<Database> mail = [&]() -> std::optional<Database> {
-    std::optional<std::filesystem::path> path = mailIndexPath(context);
-    if (!path) return std::nullopt;
-    return Database::open(*path, context.problems);
-  }();
-  if (mail) {
-    int64_t since = static_cast<int64_t>(std::trunc(now)) - static_cast<int64_t>(kDay);
-    mail->query("SELECT MAX(date_received), SUM(read = 0 AND date_received > " +
-                    std::to_string(since) + ") FROM messages WHERE deleted = 0",
-                context.problems, [&](sqlite3_stmt* row) {
-                  printLine(out, fill(texts::kSourcesMail,
-                                      {sourceAge(real(row, 0), now), integer(row, 1)}));
-                });
-    mail->query("SELECT url FROM mailboxes WHERE url LIKE '%/INBOX' LIMIT 6", context.problems,
-                [&](sqlite3_stmt* row) {
-                  std::string url = replaceAll(text(row, 0), "%40", "@");
-                  printLine(out,
-                            fill(texts::kSourcesMailbox, {firstGraphemes(url, kMailboxShown)}));
-                });
-  } else {
-    out << texts::kSourcesMailUnreadable << '\n';
-  }
-
-  if (std::optional<Database> calls = Database::open(callDBPath(context.home), context.problems)) {
-    calls->query(
-        "SELECT MAX(ZDATE), COUNT(*) FROM ZCALLRECORD", context.problems, [&](sqlite3_stmt* row) {
-          std::optional<double> latest = real(row, 0);
-          if (latest) *latest += kReferenceDateOffset;
-          printLine(out, fill(texts::kSourcesCalls, {sourceAge(latest, now), integer(row, 1)}));
-        });
-  }
-
   printLine(out, fill(texts::kSourcesMailOpen, {mailRunning ? texts::kYes : texts::kNo}));
+  for (const auto& [store, database] : others) store->freshness(out, context, database);
 }
 
 }  // namespace zirta

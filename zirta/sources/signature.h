@@ -8,9 +8,10 @@
 
 namespace zirta {
 
-// The modification times (whole seconds, 0 when unreadable) of chat.db, WhatsApp, the call
-// history and, when there is one, the Mail index, each followed by its "-wal" file, joined by
-// ",". May add the missing-Mail-folder problem to `context`.
+// The modification times (whole seconds, 0 when unreadable) of every store's watched files,
+// joined by ",": for the Mac stores chat.db, WhatsApp, the call history and, when there is one,
+// the Mail index, each followed by its "-wal" file. May add the missing-Mail-folder problem to
+// `context`.
 std::string sourcesSignature(ScanContext& context);
 
 }  // namespace zirta

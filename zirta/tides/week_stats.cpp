@@ -12,7 +12,7 @@
 #include "zirta/platform/preferences.h"
 #include "zirta/silence/silence.h"
 #include "zirta/sources/database.h"
-#include "zirta/sources/paths.h"
+#include "zirta/sources/stores.h"
 #include "zirta/tides/texts.h"
 #include "zirta/tides/wave_alerts.h"
 
@@ -37,41 +37,58 @@ void collect(const fs::path& path, const std::string& sql, Convert toSeconds,
   db->query(sql, ignored, [&](sqlite3_stmt* row) { times.push_back(toSeconds(row)); });
 }
 
+// The incoming messages of a store after a moment: a query of one numeric column and how that
+// column reads as seconds since 1970. Stores without a row here count no arrivals.
+struct Arrivals {
+  std::string_view store;
+  std::string (*query)(double since);
+  double (*toSeconds)(sqlite3_stmt* row);
+};
+
+const Arrivals kArrivals[] = {
+    {.store = "whatsapp",
+     .query =
+         [](double since) {
+           return "SELECT m.ZMESSAGEDATE FROM ZWAMESSAGE m JOIN ZWACHATSESSION c ON c.Z_PK = "
+                  "m.ZCHATSESSION\nWHERE m.ZISFROMME = 0 AND c.ZSESSIONTYPE IN (0, 1) AND "
+                  "m.ZMESSAGEDATE > " +
+                  decimal(since - kReferenceDateOffset);
+         },
+     .toSeconds =
+         [](sqlite3_stmt* row) { return sqlite3_column_double(row, 0) + kReferenceDateOffset; }},
+    {.store = "messaggi",
+     .query =
+         [](double since) {
+           const auto nanoseconds = static_cast<int64_t>((since - kReferenceDateOffset) * 1e9);
+           return "SELECT date FROM message WHERE is_from_me = 0 AND associated_message_type = 0 "
+                  "AND date > " +
+                  std::to_string(nanoseconds);
+         },
+     .toSeconds =
+         [](sqlite3_stmt* row) {
+           return static_cast<double>(sqlite3_column_int64(row, 0)) / 1e9 + kReferenceDateOffset;
+         }},
+    {.store = "email",
+     .query =
+         [](double since) {
+           return "SELECT m.date_received FROM messages m WHERE m.deleted = 0 AND m.date_received "
+                  "> " +
+                  std::to_string(static_cast<int64_t>(since)) +
+                  "\nAND EXISTS (SELECT 1 FROM labels l JOIN mailboxes mb ON mb.ROWID = "
+                  "l.mailbox_id WHERE l.message_id = m.ROWID AND mb.url LIKE '%/INBOX')";
+         },
+     .toSeconds =
+         [](sqlite3_stmt* row) { return static_cast<double>(sqlite3_column_int64(row, 0)); }},
+};
+
 std::vector<double> incomingTimes(const Settings& settings, const fs::path& home, double since) {
   std::vector<double> times;
-  if (settings.whatsapp || settings.groups) {
-    collect(
-        waPath(home),
-        "SELECT m.ZMESSAGEDATE FROM ZWAMESSAGE m JOIN ZWACHATSESSION c ON c.Z_PK = "
-        "m.ZCHATSESSION\nWHERE m.ZISFROMME = 0 AND c.ZSESSIONTYPE IN (0, 1) AND "
-        "m.ZMESSAGEDATE > " +
-            decimal(since - kReferenceDateOffset),
-        [](sqlite3_stmt* row) { return sqlite3_column_double(row, 0) + kReferenceDateOffset; },
-        times);
-  }
-  if (settings.messages) {
-    const auto nanoseconds = static_cast<int64_t>((since - kReferenceDateOffset) * 1e9);
-    collect(
-        messagesPath(home),
-        "SELECT date FROM message WHERE is_from_me = 0 AND associated_message_type = 0 AND "
-        "date > " +
-            std::to_string(nanoseconds),
-        [](sqlite3_stmt* row) {
-          return static_cast<double>(sqlite3_column_int64(row, 0)) / 1e9 + kReferenceDateOffset;
-        },
-        times);
-  }
-  if (settings.mail) {
+  for (const Arrivals& arrivals : kArrivals) {
+    const MessageStore* store = storeById(arrivals.store);
+    if (store == nullptr || !storeEnabled(*store, settings)) continue;
     ScanContext context(home);
-    if (auto index = mailIndexPath(context)) {
-      collect(
-          *index,
-          "SELECT m.date_received FROM messages m WHERE m.deleted = 0 AND m.date_received > " +
-              std::to_string(static_cast<int64_t>(since)) +
-              "\nAND EXISTS (SELECT 1 FROM labels l JOIN mailboxes mb ON mb.ROWID = "
-              "l.mailbox_id WHERE l.message_id = m.ROWID AND mb.url LIKE '%/INBOX')",
-          [](sqlite3_stmt* row) { return static_cast<double>(sqlite3_column_int64(row, 0)); },
-          times);
+    if (std::optional<fs::path> database = store->locate(context)) {
+      collect(*database, arrivals.query(since), arrivals.toSeconds, times);
     }
   }
   return times;

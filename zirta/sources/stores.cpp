@@ -1,0 +1,149 @@
+#include "zirta/sources/stores.h"
+
+#include <algorithm>
+
+#include "zirta/sources/calls.h"
+#include "zirta/sources/mail.h"
+#include "zirta/sources/messages.h"
+#include "zirta/sources/paths.h"
+#include "zirta/sources/store_reports.h"
+#include "zirta/sources/whatsapp.h"
+#include "zirta/sources/whatsapp_groups.h"
+
+namespace zirta {
+
+namespace {
+
+constexpr StoreFeed kMessagesFeeds[] = {
+    {.channel = kChannelMessages,
+     .readKey = kChannelMessages,
+     .enabled = &Settings::messages,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return messagesDebts(c, s); }},
+};
+
+constexpr StoreFeed kWhatsAppFeeds[] = {
+    {.channel = kChannelWhatsApp,
+     .readKey = kChannelWhatsApp,
+     .enabled = &Settings::whatsapp,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return whatsappDebts(c, s); }},
+    {.channel = kChannelGroup,
+     .readKey = kReadGroups,
+     .enabled = &Settings::groups,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return whatsappGroupDebts(c, s); }},
+};
+
+constexpr StoreFeed kMailFeeds[] = {
+    {.channel = kChannelMail,
+     .readKey = kChannelMail,
+     .enabled = &Settings::mail,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return mailDebts(c, s); }},
+};
+
+constexpr StoreFeed kCallsFeeds[] = {
+    {.channel = kChannelCalls,
+     .readKey = kChannelCalls,
+     .enabled = &Settings::calls,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return callDebts(c, s); },
+     .namedInReport = false},
+};
+
+// Every store, in the scan's order: the order in which their debts are collected.
+const MessageStore kStores[] = {
+    {.id = "messaggi",
+     .name = "Messaggi",
+     .feeds = kMessagesFeeds,
+     .lookedFor = "~/Library/Messages/chat.db",
+     .locate = [](ScanContext& c) -> std::optional<std::filesystem::path> {
+       return messagesPath(c.home);
+     },
+     .watched = withWriteAheadLog,
+     .schema = nullptr,
+     .freshness = messagesFreshness,
+     .macStore = true,
+     .application = "Messaggi",
+     .uriScheme = "imessage"},
+    {.id = "whatsapp",
+     .name = "WhatsApp",
+     .feeds = kWhatsAppFeeds,
+     .lookedFor =
+         "~/Library/Group Containers/group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite",
+     .locate = [](ScanContext& c) -> std::optional<std::filesystem::path> {
+       return waPath(c.home);
+     },
+     .watched = withWriteAheadLog,
+     .schema = &kWhatsAppSchema,
+     .freshness = whatsappFreshness,
+     .macStore = true,
+     .application = "WhatsApp",
+     .uriScheme = "whatsapp"},
+    {.id = "email",
+     .name = "Mail",
+     .feeds = kMailFeeds,
+     .lookedFor = "~/Library/Mail/V*/MailData/Envelope Index (la V più alta)",
+     .locate = mailIndexPath,
+     .watched = withWriteAheadLog,
+     .schema = &kMailSchema,
+     .freshness = mailFreshness,
+     .macStore = true,
+     .application = "Mail",
+     .uriScheme = "message"},
+    {.id = "chiamate",
+     .name = "Chiamate",
+     .feeds = kCallsFeeds,
+     .lookedFor = "~/Library/Application Support/CallHistoryDB/CallHistory.storedata",
+     .locate = [](ScanContext& c) -> std::optional<std::filesystem::path> {
+       return callDBPath(c.home);
+     },
+     .watched = withWriteAheadLog,
+     .schema = &kCallsSchema,
+     .freshness = callsFreshness,
+     .macStore = true,
+     .application = "Messaggi",
+     .uriScheme = "imessage"},
+};
+
+}  // namespace
+
+std::span<const MessageStore> messageStores() { return kStores; }
+
+std::vector<const MessageStore*> storesInOrder(std::span<const std::string_view> first) {
+  std::vector<const MessageStore*> ordered;
+  for (std::string_view id : first) {
+    if (const MessageStore* store = storeById(id)) ordered.push_back(store);
+  }
+  for (const MessageStore& store : kStores) {
+    if (std::find(ordered.begin(), ordered.end(), &store) == ordered.end()) {
+      ordered.push_back(&store);
+    }
+  }
+  return ordered;
+}
+
+const MessageStore* storeById(std::string_view id) {
+  for (const MessageStore& store : kStores) {
+    if (store.id == id) return &store;
+  }
+  return nullptr;
+}
+
+const MessageStore* storeOfChannel(std::string_view channel) {
+  for (const MessageStore& store : kStores) {
+    for (const StoreFeed& feed : store.feeds) {
+      if (feed.channel == channel) return &store;
+    }
+  }
+  return nullptr;
+}
+
+bool storeEnabled(const MessageStore& store, const Settings& settings) {
+  return std::any_of(store.feeds.begin(), store.feeds.end(),
+                     [&](const StoreFeed& feed) { return settings.*feed.enabled; });
+}
+
+std::vector<std::filesystem::path> withWriteAheadLog(const std::filesystem::path& database) {
+  std::filesystem::path wal = database;
+  wal += "-wal";
+  return {database, wal};
+}
+
+}  // namespace zirta
