@@ -75,7 +75,12 @@ export function createScene(hash, fetchFn) {
   };
   const succeeded = (route) =>
     store.get().failed[route] && store.set((s) => ({ failed: { ...s.failed, [route]: undefined } }));
-  const api = makeApi(where.demo ? demoFetch(demoWorld()) : fetchFn, report);
+  // The answers' lines not of their route's shape, for the probe: a fault of the page or of Orlea.
+  let misfits = [];
+  const misfit = (lines) => {
+    misfits = [...misfits, ...lines].slice(-20);
+  };
+  const api = makeApi(where.demo ? demoFetch(demoWorld()) : fetchFn, report, misfit);
   const busy = (name, value) => store.set((s) => ({ busy: { ...s.busy, [name]: value } }));
   // A call that the page waits for: `name` is busy while it runs.
   async function call(name, route, params, options) {
@@ -181,6 +186,7 @@ export function createScene(hash, fetchFn) {
       fresh: s.fresh,
       busy: Object.keys(s.busy).filter((k) => s.busy[k]),
       errors: s.errors.map((e) => `${e.route}: ${e.text}`),
+      forme: misfits,
       // Milliseconds from the page's start to the first tide drawn, null before it.
       firstTide: globalThis.performance?.getEntriesByName('orlea-prima-marea')[0]?.startTime ?? null,
       errs: globalThis.__err || [],

@@ -281,6 +281,31 @@ TEST_F(SceneEndToEnd, AUserLeavesKeepsRewritesAndChangesSettings) {
   EXPECT_TRUE(result.quit) << result.out;
 }
 
+// Every answer the page takes on its way through the views has the shape the page reads (the
+// same check the demo's data passes); the probe lists the lines that do not.
+TEST_F(SceneEndToEnd, OrleasAnswersHaveTheShapesThePageReads) {
+  const std::string run = script(R"JS(
+    await until('la marea', () => rowOf('Mi mandi il preventivo?'));
+    await until('il cielo', () => document.querySelector('.stella-riga'));
+    await until('il silenzio', () => document.querySelector('.silenzio-stato'));
+    for (const [view, ready] of [['Settimana', '.numeri'], ['Impostazioni', '#campo-motore'],
+                                 ['Account', '.account-elenco li']]) {
+      await press(document.querySelector('.barra-viste'), view);
+      await until(view, () => document.querySelector(ready));
+      await settle();
+    }
+    await until('le risposte', () => probe().busy.length === 0);
+    return JSON.stringify(probe());
+  )JS");
+  auto result = testing::runScene(home_.path(), {.script = run});
+  ASSERT_TRUE(result.probe) << result.out;
+  const json probe = json::parse(*result.probe, nullptr, false);
+  ASSERT_TRUE(probe.is_object()) << *result.probe;
+  EXPECT_EQ(probe.value("forme", json()), json::array()) << *result.probe;
+  EXPECT_EQ(probe.value("errors", json()), json::array()) << *result.probe;
+  EXPECT_TRUE(result.quit) << result.out;
+}
+
 // A picture of each main view, reached as a user reaches it; they stay in the build folder as
 // the tests' artefacts.
 TEST_F(SceneEndToEnd, PicturesEachMainView) {

@@ -1,9 +1,11 @@
 // Calls to Orlea's API. Every answer becomes {ok, data, error}: error is one Italian sentence
 // that says what happened and what to do, never an exception. The window adds the page's key
 // to every request; texts that may be long or secret (drafts, tokens, settings) travel in a
-// form-encoded POST body, never in the address.
+// form-encoded POST body, never in the address. An answer not of its route's shape is still
+// taken, and said to `misfit`.
 
 import { encodeQuery } from './format.js';
+import { shapeFaults } from './shapes.js';
 import { API as TEXTS } from './texts.js';
 
 export { TEXTS };
@@ -48,8 +50,9 @@ export function requestFor(route, params, post) {
   return { url: query ? `/api/${route}?${query}` : `/api/${route}`, init: { method: 'GET' } };
 }
 
-// An API caller over a fetch function; `report(route, error)` hears every failure.
-export function makeApi(fetchFn, report = () => {}) {
+// An API caller over a fetch function; `report(route, error)` hears every failure, `misfit(lines)`
+// every answer not of its route's shape.
+export function makeApi(fetchFn, report = () => {}, misfit = () => {}) {
   return async function call(route, params = {}, { post = false } = {}) {
     const { url, init } = requestFor(route, params, post);
     let out;
@@ -60,6 +63,10 @@ export function makeApi(fetchFn, report = () => {}) {
       out = { ok: false, data: null, error: TEXTS.network };
     }
     if (!out.ok) report(route, out.error);
+    else {
+      const faults = shapeFaults(route, out.data);
+      if (faults.length) misfit(faults);
+    }
     return out;
   };
 }
