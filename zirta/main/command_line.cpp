@@ -9,7 +9,6 @@
 #include <iostream>
 #include <optional>
 
-#include "zirta/app/scan_payload.h"
 #include "zirta/app/scene_window.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
@@ -17,6 +16,7 @@
 #include "zirta/core/text_pattern.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
+#include "zirta/main/background_run.h"
 #include "zirta/main/read_command.h"
 #include "zirta/main/texts.h"
 #include "zirta/platform/home.h"
@@ -31,7 +31,7 @@
 #include "zirta/tides/tide_cycle.h"
 #include "zirta/tides/week_stats.h"
 #include "zirta/update/background_agent.h"
-#include "zirta/update/local_update.h"
+#include "zirta/update/bundle.h"
 
 namespace zirta {
 
@@ -58,31 +58,12 @@ std::string channelColumn(const std::string& channel) {
   return out;
 }
 
-// What the background cycle does beyond the tides: it refreshes the scene's cache files and
-// computes the stars.
-CycleSteps backgroundSteps() {
-  CycleSteps steps;
-  steps.sceneCache = [](const Scan& scan) { zirtaPayload(scan); };
-  steps.stars = [](const Settings& current) {
-    const StarContext context = userStarContext();
-    const std::vector<Beacon> beacons = stars(current, context);
-    saveStarsCache(beacons, context.home);
-    alertBrokenStars(beacons, current, context);
-  };
-  return steps;
-}
-
 int runMainPath(const std::vector<std::string>& args) {
   Settings settings = Settings::current();
   if (auto hours = hoursOption(args)) settings.minHours = *hours;
   std::string tide;
   if (has(args, "--orlea")) {
-    // A newer local build goes in first; a window that runs is restarted on it, this run goes on.
-    if (localUpdateIfNewer(RunningCopy::current(), platform::home(), std::cout)) {
-      std::cout.flush();
-      relaunchOpenScene(platform::home());
-    }
-    auto due = runBackgroundCycle(settings, backgroundSteps());
+    auto due = runBackground(settings);
     if (!due) return 0;
     tide = *due;
   }

@@ -1,11 +1,10 @@
-// The background agent's run (`--orlea`) up to its tide decision, and the notification step that
-// ends a run when a tide is due or when the user asks for the summary now (`--notifica`). Runs on
-// the one thread of a command-line process.
+// The notification step that ends a background run when a tide is due, or a run where the user
+// asks for the summary now (`--notifica`), with the week's line of the Sunday-evening tide. Runs
+// on the one thread of a command-line process.
 #pragma once
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -13,27 +12,14 @@
 #include "zirta/core/debt.h"
 #include "zirta/core/settings.h"
 #include "zirta/platform/home.h"
+#include "zirta/platform/preferences.h"
 
 namespace zirta {
 
-// The slow part's work on the stars (compute them, store them for the scene, alert those that
-// newly broke). The stars stand above the tides, so the command line hands it in.
-using StarsWork = std::function<void(const Settings&)>;
-
-// The steps of the background cycle that belong to the floors above: the caller hands them in.
-// A step left empty is skipped.
-struct CycleSteps {
-  // After the cycle's scan, before its waves are announced: refresh the scene's cache file.
-  std::function<void(const Scan& scan)> sceneCache;
-  // In the slow part, after "giroLento" is stored and before the model reads.
-  StarsWork stars;
-};
-
-// Runs the background cycle and decides the tide: the name of the tide this run delivers, or
-// nothing when no tide is due (the process then ends with status 0). When the preference store
-// cannot be written, prints "Avviso: " and the unwritable store, alerts nothing and gives nothing.
-std::optional<std::string> runBackgroundCycle(const Settings& settings,
-                                              const CycleSteps& steps = {});
+// Says in the agent's log that the preference store cannot be written ("Avviso: " and the
+// store's path). The run then alerts nothing more: every alert is remembered in the store before
+// it goes out, so without the store it would go out again at every run.
+void sayStoreUnwritable(const platform::Preferences& store);
 
 // Delivers the summary of `scan` (the tide's, or the one asked for now when `tide` is empty) and
 // prints where it went. A tide is marked sent first, and goes out only when the mark was stored
