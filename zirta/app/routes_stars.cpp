@@ -10,7 +10,7 @@
 #include "zirta/core/settings.h"
 #include "zirta/projects/ask_claude.h"
 #include "zirta/projects/constellations.h"
-#include "zirta/projects/star_history.h"
+#include "zirta/stars/star_history.h"
 #include "zirta/stars/catalog.h"
 #include "zirta/update/background_agent.h"
 #include "zirta/update/local_update.h"
