@@ -116,9 +116,12 @@ json item(std::string title, std::string state, Light light, std::string when, s
               {"link", std::move(link)}};
 }
 
-std::string console(std::string_view id) {
-  const Vendor* v = vendor(id);
-  return v == nullptr ? "" : std::string(v->console);
+// The check's own row of the connectors' table.
+const ConnectorRow& own(std::string_view id) { return *connectorRow(id); }
+
+// An account's star from its rows, with the connector's id and name.
+Beacon summarize(const ConnectorRow& c, std::vector<BeaconItem> items, std::string_view noun) {
+  return zirta::summarize(std::string(c.id), std::string(c.name), std::move(items), noun);
 }
 
 // --- Vercel ----------------------------------------------------------------------------------
@@ -207,7 +210,8 @@ json metric(std::string_view label, std::string text, double pace) {
 
 std::optional<Beacon> vercelCheck(const std::string& token, const HttpCall& call,
                                   const ApiHosts& hosts, double now) {
-  HttpJSONAnswer answer = apiGet(call, hosts.base("vercel") + "/v9/projects?limit=50", token);
+  const ConnectorRow& self = own("vercel");
+  HttpJSONAnswer answer = apiGet(call, hosts.base(self.id) + "/v9/projects?limit=50", token);
   const json* list = mainList(answer, "projects");
   if (list == nullptr) return std::nullopt;
   std::vector<BeaconItem> items;
@@ -220,16 +224,17 @@ std::optional<Beacon> vercelCheck(const std::string& token, const HttpCall& call
     std::optional<std::string> url = text(d, "url");
     json row = item(textOr(*project, "name"), fill(account_texts::kDeploy, {lowerCase(state)}),
                     vercelLight(state), created ? ago(created, now) : "",
-                    url ? "https://" + *url : console("vercel") + "/dashboard");
+                    url ? "https://" + *url : std::string(self.console) + "/dashboard");
     row["deploy"] = textOr(d, "uid");
     items.push_back(std::move(row));
   }
-  return summarize("vercel", "Vercel", std::move(items), account_texts::kNounProjects);
+  return summarize(self, std::move(items), account_texts::kNounProjects);
 }
 
 std::optional<Beacon> netlifyCheck(const std::string& token, const HttpCall& call,
                                    const ApiHosts& hosts, double now) {
-  const std::string base = hosts.base("netlify");
+  const ConnectorRow& self = own("netlify");
+  const std::string base = hosts.base(self.id);
   HttpJSONAnswer answer =
       apiGet(call, base + "/api/v1/sites?per_page=30&sort_by=updated_at", token);
   const json* list = mainList(answer, nullptr);
@@ -251,12 +256,13 @@ std::optional<Beacon> netlifyCheck(const std::string& token, const HttpCall& cal
     row["errore"] = textOr(d, "error_message");
     items.push_back(std::move(row));
   }
-  return summarize("netlify", "Netlify", std::move(items), account_texts::kNounSites);
+  return summarize(self, std::move(items), account_texts::kNounSites);
 }
 
 std::optional<Beacon> githubCheck(const std::string& token, const HttpCall& call,
                                   const ApiHosts& hosts, double now) {
-  const std::string base = hosts.base("github");
+  const ConnectorRow& self = own("github");
+  const std::string base = hosts.base(self.id);
   HttpJSONAnswer answer = apiGet(call, base + "/user/repos?sort=pushed&per_page=12", token);
   const json* list = mainList(answer, nullptr);
   if (list == nullptr) return std::nullopt;
@@ -295,12 +301,13 @@ std::optional<Beacon> githubCheck(const std::string& token, const HttpCall& call
                            textOr(*repo, "html_url")));
     }
   }
-  return summarize("github", "GitHub", std::move(items), account_texts::kNounRepositories);
+  return summarize(self, std::move(items), account_texts::kNounRepositories);
 }
 
 std::optional<Beacon> supabaseCheck(const std::string& token, const HttpCall& call,
                                     const ApiHosts& hosts, double) {
-  HttpJSONAnswer answer = apiGet(call, hosts.base("supabase") + "/v1/projects", token);
+  const ConnectorRow& self = own("supabase");
+  HttpJSONAnswer answer = apiGet(call, hosts.base(self.id) + "/v1/projects", token);
   const json* list = mainList(answer, nullptr);
   if (list == nullptr) return std::nullopt;
   std::vector<BeaconItem> items;
@@ -308,17 +315,19 @@ std::optional<Beacon> supabaseCheck(const std::string& token, const HttpCall& ca
     std::string status = textOr(*project, "status", "UNKNOWN");
     std::string id = idText(field(*project, "id"));
     if (id.empty()) id = idText(field(*project, "ref"));
-    items.push_back(item(
-        textOr(*project, "name"),
-        fill(account_texts::kDatabase, {supabaseWord(status), textOr(*project, "region")}),
-        supabaseLight(status), "", console("supabase") + "/dashboard/project/" + pathSegment(id)));
+    items.push_back(
+        item(textOr(*project, "name"),
+             fill(account_texts::kDatabase, {supabaseWord(status), textOr(*project, "region")}),
+             supabaseLight(status), "",
+             std::string(self.console) + "/dashboard/project/" + pathSegment(id)));
   }
-  return summarize("supabase", "Supabase", std::move(items), account_texts::kNounProjects);
+  return summarize(self, std::move(items), account_texts::kNounProjects);
 }
 
 std::optional<Beacon> sentryCheck(const std::string& token, const HttpCall& call,
                                   const ApiHosts& hosts, double) {
-  const std::string base = hosts.base("sentry");
+  const ConnectorRow& self = own("sentry");
+  const std::string base = hosts.base(self.id);
   HttpJSONAnswer answer = apiGet(call, base + "/api/0/projects/", token);
   const json* list = mainList(answer, nullptr);
   if (list == nullptr) return std::nullopt;
@@ -345,7 +354,7 @@ std::optional<Beacon> sentryCheck(const std::string& token, const HttpCall& call
     }
     items.push_back(item(text(*project, "name").value_or(slug), state, light, "", link));
   }
-  Beacon beacon = summarize("sentry", "Sentry", std::move(items), account_texts::kNounProjects);
+  Beacon beacon = summarize(self, std::move(items), account_texts::kNounProjects);
   beacon.metric = metric(account_texts::kMetricNewErrors, std::to_string(total),
                          std::min(static_cast<double>(total) / 5 + 0.6, 3.0));
   return beacon;
@@ -353,7 +362,8 @@ std::optional<Beacon> sentryCheck(const std::string& token, const HttpCall& call
 
 std::optional<Beacon> stripeCheck(const std::string& token, const HttpCall& call,
                                   const ApiHosts& hosts, double now) {
-  const std::string base = hosts.base("stripe");
+  const ConnectorRow& self = own("stripe");
+  const std::string base = hosts.base(self.id);
   const double seconds = std::floor(now);
   HttpJSONAnswer answer = apiGet(
       call, base + "/v1/charges?limit=100&created%5Bgte%5D=" + wholeText(seconds - kStripeWindow),
@@ -383,7 +393,7 @@ std::optional<Beacon> stripeCheck(const std::string& token, const HttpCall& call
   if (!charges.empty()) currency = textOr(*charges.front(), "currency", "eur");
   currency = asciiUpper(currency);
 
-  const std::string dashboard = console("stripe");
+  const std::string dashboard(self.console);
   Light payments = Light::kBroken;
   if (failed == 0) {
     payments = Light::kOk;
@@ -407,7 +417,7 @@ std::optional<Beacon> stripeCheck(const std::string& token, const HttpCall& call
     }
   }
 
-  Beacon beacon = summarize("stripe", "Stripe", std::move(items), account_texts::kNounChecks);
+  Beacon beacon = summarize(self, std::move(items), account_texts::kNounChecks);
   double pace = today > 0 ? 1.5 : 0.5;
   if (before / 7 > 0) pace = std::clamp(today / (before / 7), 0.3, 3.0);
   char amount[400];
@@ -418,7 +428,8 @@ std::optional<Beacon> stripeCheck(const std::string& token, const HttpCall& call
 
 std::optional<Beacon> cloudflareCheck(const std::string& token, const HttpCall& call,
                                       const ApiHosts& hosts, double) {
-  const std::string base = hosts.base("cloudflare");
+  const ConnectorRow& self = own("cloudflare");
+  const std::string base = hosts.base(self.id);
   HttpJSONAnswer answer = apiGet(call, base + "/client/v4/accounts", token);
   const json* list = mainList(answer, "result");
   if (list == nullptr) return std::nullopt;
@@ -435,15 +446,16 @@ std::optional<Beacon> cloudflareCheck(const std::string& token, const HttpCall& 
       std::string name = textOr(*project, "name");
       items.push_back(
           item(name, fill(account_texts::kDeploy, {status}), cloudflareLight(status), "",
-               console("cloudflare") + "/" + accountId + "/pages/view/" + pathSegment(name)));
+               std::string(self.console) + "/" + accountId + "/pages/view/" + pathSegment(name)));
     }
   }
-  return summarize("cloudflare", "Cloudflare", std::move(items), account_texts::kNounProjects);
+  return summarize(self, std::move(items), account_texts::kNounProjects);
 }
 
 std::optional<Beacon> renderCheck(const std::string& token, const HttpCall& call,
                                   const ApiHosts& hosts, double) {
-  const std::string base = hosts.base("render");
+  const ConnectorRow& self = own("render");
+  const std::string base = hosts.base(self.id);
   HttpJSONAnswer answer = apiGet(call, base + "/v1/services?limit=20", token);
   const json* list = mainList(answer, nullptr);
   if (list == nullptr) return std::nullopt;
@@ -464,13 +476,14 @@ std::optional<Beacon> renderCheck(const std::string& token, const HttpCall& call
         textOr(service, "name"),
         suspended ? std::string(account_texts::kSuspended) : fill(account_texts::kDeploy, {status}),
         renderLight(suspended, status), "",
-        text(service, "dashboardUrl").value_or(console("render"))));
+        text(service, "dashboardUrl").value_or(std::string(self.console))));
   }
-  return summarize("render", "Render", std::move(items), account_texts::kNounServices);
+  return summarize(self, std::move(items), account_texts::kNounServices);
 }
 
 std::optional<Beacon> posthogCheck(const std::string& token, const HttpCall& call,
                                    const ApiHosts& hosts, double) {
+  const ConnectorRow& self = own("posthog");
   static const std::string kQuery =
       json{{"query",
             {{"kind", "HogQLQuery"},
@@ -481,7 +494,7 @@ std::optional<Beacon> posthogCheck(const std::string& token, const HttpCall& cal
   const std::map<std::string, std::string> headers = {{"Authorization", "Bearer " + token},
                                                       {"Content-Type", "application/json"}};
   std::optional<json> body;
-  for (std::string_view api : {std::string_view("posthog"), kPosthogEU}) {
+  for (std::string_view api : {self.id, kPosthogEU}) {
     if (!call) break;
     HttpJSONAnswer answer = call(HttpJSONRequest{hosts.base(api) + "/api/projects/@current/query/",
                                                  "POST", headers, kQuery, kPosthogTimeout});
@@ -516,25 +529,18 @@ std::optional<Beacon> posthogCheck(const std::string& token, const HttpCall& cal
         fill(account_texts::kVisitsAgainstAverage, {change >= 0 ? "+" : "", wholeText(change)});
     pace = std::clamp(today / average, 0.3, 3.0);
   }
-  Beacon beacon{"posthog", "PostHog", Light::kOk, summary, {}, ""};
+  Beacon beacon{std::string(self.id), std::string(self.name), Light::kOk, summary, {}, ""};
   beacon.items.push_back(
       item(std::string(account_texts::kVisitsTitle),
            fill(account_texts::kPageviews, {wholeText(today), wholeText(average)}), Light::kOk, "",
-           console("posthog") + "/web"));
+           std::string(self.console) + "/web"));
   beacon.metric = metric(account_texts::kMetricVisits, wholeText(today), pace);
   return beacon;
 }
 
 AccountCheckFunction accountCheckFunction(std::string_view id) {
-  static constexpr std::pair<std::string_view, AccountCheckFunction> kChecks[] = {
-      {"vercel", vercelCheck},         {"netlify", netlifyCheck}, {"github", githubCheck},
-      {"supabase", supabaseCheck},     {"sentry", sentryCheck},   {"stripe", stripeCheck},
-      {"cloudflare", cloudflareCheck}, {"render", renderCheck},   {"posthog", posthogCheck},
-  };
-  for (const auto& [name, check] : kChecks) {
-    if (name == id) return check;
-  }
-  return nullptr;
+  const ConnectorRow* row = connectorRow(id);
+  return row == nullptr ? nullptr : row->check;
 }
 
 }  // namespace zirta

@@ -2,7 +2,6 @@
 
 #include <sodium.h>
 
-#include "zirta/accounts/checks.h"
 #include "zirta/accounts/texts.h"
 #include "zirta/accounts/token_store.h"
 #include "zirta/core/clock.h"
@@ -15,26 +14,6 @@ namespace zirta {
 
 namespace {
 
-struct ConnectorText {
-  std::string_view id;
-  std::string_view tokenName;
-  std::string_view hint;
-  std::span<const std::string_view> steps;
-};
-
-const ConnectorText kConnectorTexts[] = {
-    {"vercel", "Access Token", account_texts::kHintVercel, account_texts::kStepsVercel},
-    {"netlify", "Personal access token", account_texts::kHintNetlify, account_texts::kStepsNetlify},
-    {"github", "Fine-grained token", account_texts::kHintGithub, account_texts::kStepsGithub},
-    {"supabase", "Access token", account_texts::kHintSupabase, account_texts::kStepsSupabase},
-    {"sentry", "Auth token", account_texts::kHintSentry, account_texts::kStepsSentry},
-    {"stripe", account_texts::kTokenNameStripe, account_texts::kHintStripe,
-     account_texts::kStepsStripe},
-    {"cloudflare", "API token", account_texts::kHintCloudflare, account_texts::kStepsCloudflare},
-    {"render", "API key", account_texts::kHintRender, account_texts::kStepsRender},
-    {"posthog", "Personal API key", account_texts::kHintPosthog, account_texts::kStepsPosthog},
-};
-
 // `text` with every `place` replaced by `value`.
 std::string replaced(std::string text, std::string_view place, std::string_view value) {
   for (size_t at = text.find(place); at != std::string::npos;
@@ -45,7 +24,7 @@ std::string replaced(std::string text, std::string_view place, std::string_view 
 }
 
 // `text` with the vendor's places filled.
-std::string filled(std::string_view text, const Vendor& v) {
+std::string filled(std::string_view text, const ConnectorRow& v) {
   std::string out(text);
   out = replaced(out, "{pagina_europea}", "https://" + std::string(kPosthogEUConsoleHost));
   out = replaced(out, "{pagina}", v.stepsPage);
@@ -53,13 +32,6 @@ std::string filled(std::string_view text, const Vendor& v) {
   out = replaced(out, "{prefisso}", v.prefix);
   out = replaced(out, "{console_europea}", kPosthogEUConsoleHost);
   return out;
-}
-
-const ConnectorText* connectorText(std::string_view id) {
-  for (const ConnectorText& t : kConnectorTexts) {
-    if (t.id == id) return &t;
-  }
-  return nullptr;
 }
 
 bool segmentByte(unsigned char c) {
@@ -74,11 +46,10 @@ std::string trimmedToken(const std::string& token) { return std::string(trimWhit
 
 std::vector<Connector> makeConnectors(const platform::Preferences& store) {
   std::vector<Connector> table;
-  for (const Vendor& v : kVendors) {
-    const ConnectorText* text = connectorText(v.id);
-    AccountCheckFunction check = accountCheckFunction(v.id);
-    table.push_back({std::string(v.id), std::string(text->tokenName), std::string(v.tokenPage),
-                     filled(text->hint, v), [check, store](const std::string& token) {
+  for (const ConnectorRow& v : connectorRows()) {
+    AccountCheckFunction check = v.check;
+    table.push_back({std::string(v.id), std::string(v.tokenName), std::string(v.tokenPage),
+                     filled(v.hint, v), [check, store](const std::string& token) {
                        HttpCall call = [](const HttpJSONRequest& r) { return httpJSON(r); };
                        return check(token, call, apiHosts(store), nowSeconds());
                      }});
@@ -99,11 +70,10 @@ std::optional<Connector> connector(const std::string& id, const std::vector<Conn
 }
 
 std::vector<std::string> tokenSteps(std::string_view id) {
-  const ConnectorText* text = connectorText(id);
-  const Vendor* v = vendor(id);
+  const ConnectorRow* v = connectorRow(id);
   std::vector<std::string> steps;
-  if (text == nullptr || v == nullptr) return steps;
-  for (std::string_view step : text->steps) steps.push_back(filled(step, *v));
+  if (v == nullptr) return steps;
+  for (std::string_view step : v->steps) steps.push_back(filled(step, *v));
   return steps;
 }
 

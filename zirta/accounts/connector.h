@@ -1,7 +1,7 @@
-// The connected accounts: the nine connectors (a vendor's token kind, where it is made, and the
-// check that turns a token into the account's star), the steps shown while a token is made,
-// connecting with a pasted token, and the helpers the checks share. The table is built once and
-// read-only afterwards; every function is thread-safe.
+// The connected accounts: the connectors of the connectors' table with their checks bound to
+// HTTP and the API bases, the steps shown while a token is made, connecting with a pasted token,
+// and the helpers the checks share. The table is built once and read-only afterwards; every
+// function is thread-safe.
 #pragma once
 
 #include <functional>
@@ -12,15 +12,13 @@
 #include <utility>
 #include <vector>
 
+#include "zirta/accounts/connector_table.h"
 #include "zirta/accounts/vendors.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/stars/beacon.h"
 #include "zirta/stars/http_json.h"
 
 namespace zirta {
-
-// How the checks reach the vendors: httpJSON, or an in-memory answer in tests.
-using HttpCall = std::function<HttpJSONAnswer(const HttpJSONRequest&)>;
 
 struct Connector {
   std::string id;         // the catalog id, also the token's account in the keyring
@@ -32,8 +30,8 @@ struct Connector {
   std::function<std::optional<Beacon>(const std::string& token)> check;
 };
 
-// The nine connectors with their checks bound to httpJSON, the API bases of `store` (read at
-// each check) and the time of the check.
+// The connectors of the table with their checks bound to httpJSON, the API bases of `store` (read
+// at each check) and the time of the check.
 std::vector<Connector> makeConnectors(const platform::Preferences& store);
 // makeConnectors of the user's own store, built once per process.
 const std::vector<Connector>& connectors();

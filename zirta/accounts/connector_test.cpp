@@ -65,6 +65,24 @@ TEST(IsoDate, ReadsInternetDateTimesWithOrWithoutFractions) {
   }
 }
 
+// A row added to the connectors' table brings everything the accounts use: a name, the pages,
+// texts with no place left unfilled, a check, and an API base among the default hosts.
+TEST(ConnectorTable, EachRowIsWhole) {
+  const ApiHosts hosts = defaultApiHosts();
+  for (const ConnectorRow& row : connectorRows()) {
+    SCOPED_TRACE(row.id);
+    EXPECT_FALSE(row.name.empty());
+    for (std::string_view page : {row.api, row.console, row.tokenPage, row.stepsPage}) {
+      EXPECT_TRUE(page.starts_with("https://")) << page;
+    }
+    EXPECT_EQ(hosts.base(row.id), row.api);
+    EXPECT_NE(row.check, nullptr);
+    EXPECT_EQ(connectorRow(row.id), &row);
+    EXPECT_EQ(connector(std::string(row.id))->hint.find('{'), std::string::npos);
+  }
+  EXPECT_EQ(connectorRow("claude"), nullptr);
+}
+
 TEST(Connectors, NineInOrderWithTheirPagesHintsAndSteps) {
   const std::vector<Connector>& table = connectors();
   std::vector<std::string> ids;

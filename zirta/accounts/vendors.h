@@ -1,8 +1,8 @@
-// Where the connected accounts live: for each vendor the base address of its API, its web
-// console, the page where its tokens are made and its token prefix, in one table. The API bases
-// can be replaced by the preference "indirizziServizi" (object from API name to base address),
-// but only by loopback addresses, so that no setting sends a token off the machine. Constants and
-// pure functions; thread-safe.
+// Where the connected accounts' APIs live: the base address of every API by name (each
+// connector's own, from the connectors' table, and the few beside them), which the preference
+// "indirizziServizi" (object from API name to base address) can replace, but only by loopback
+// addresses, so that no setting sends a token off the machine. Constants and pure functions;
+// thread-safe.
 #pragma once
 
 #include <map>
@@ -12,20 +12,6 @@
 #include "zirta/platform/preferences.h"
 
 namespace zirta {
-
-struct Vendor {
-  std::string_view id;         // the connector id
-  std::string_view api;        // the API's base address
-  std::string_view console;    // the web console's root, as links and steps show it
-  std::string_view tokenPage;  // where a token of the connector's kind is made
-  std::string_view stepsPage;  // the page the first step opens
-  std::string_view prefix;     // the prefix of the vendor's tokens of that kind; may be empty
-};
-
-// The nine vendors, in the connectors' order.
-extern const Vendor kVendors[9];
-// The vendor of `id`; null for any other id.
-const Vendor* vendor(std::string_view id);
 
 // API names beside the connector ids: GitHub's web host (device sign-in) and PostHog's European
 // cloud.
