@@ -95,7 +95,7 @@ int weekReport(const std::vector<std::string>&) { return weekCommand(std::cout);
 
 int readingReport(const std::vector<std::string>&) { return readCommand(std::cout); }
 
-// The watched services are not read yet: the option is recognised and prints nothing.
+// The watched services as stars: each with its light, its summary and its rows.
 int starsReport(const std::vector<std::string>&) {
   return starsCommand(std::cout, userStarContext());
 }
