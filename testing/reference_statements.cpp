@@ -54,6 +54,21 @@ GROUP BY m.conversation_id)sql",
     .mailLatest = R"sql(SELECT MAX(date_received) FROM messages WHERE deleted = 0)sql",
     .calls =
         R"sql(SELECT IFNULL(ZADDRESS,''), IFNULL(ZNAME,''), ZDATE, ZANSWERED, ZORIGINATED FROM ZCALLRECORD WHERE ZDATE > {since} ORDER BY ZDATE)sql",
+    .gnomeCalls =
+        R"sql(SELECT IFNULL(target, ''), start, answered, IFNULL(inbound, 0) FROM calls ORDER BY id)sql",
+    .chattyThreads =
+        R"sql(SELECT t.id, t.type, t.name, IFNULL(t.alias, ''), t.last_read_id,
+       EXISTS (SELECT 1 FROM messages m WHERE m.id = t.last_read_id AND m.thread_id = t.id)
+FROM threads t JOIN accounts a ON a.id = t.account_id
+WHERE t.last_read_id IS NOT NULL AND (a.protocol & 3) != 0
+ORDER BY t.id)sql",
+    .chattyMessages =
+        R"sql(SELECT m.id, m.direction, m.body, m.time, IFNULL(u.username, ''), IFNULL(u.alias, ''),
+       IFNULL(m.user_alias, '')
+FROM messages m LEFT JOIN users u ON u.id = m.sender_id
+WHERE m.thread_id = {thread}
+  AND m.id >= IFNULL((SELECT MAX(id) FROM messages WHERE thread_id = {thread} AND id < {firstUnread}), {firstUnread})
+ORDER BY m.id)sql",
 };
 
 }  // namespace

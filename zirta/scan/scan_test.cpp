@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "testing/fixture_home.h"
+#include "testing/phone_stores.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/reading_cache.h"
 #include "zirta/platform/preferences.h"
@@ -175,6 +176,44 @@ TEST(Scan, ConcurrentScansKeepTheirOwnProblemsAndCounts) {
     ASSERT_EQ(b.problems.size(), 1u);
     ASSERT_TRUE(b.problems[0].starts_with("CallHistory.storedata: "));
     ASSERT_TRUE(b.read.empty());
+  }
+}
+
+TEST(Scan, ThePhoneStoresFollowTheSwitchesOfTheirChannels) {
+  FixtureHome home;
+  const double t = now();
+  testing::addChattyThreads(
+      home.path() / ".purple/chatty/db/chatty-history.db",
+      {{.name = "+393331234567",
+        .messages = {{.body = "ci sei?", .time = t - 2 * kHour, .sender = "+393331234567"}},
+        .firstUnread = 0},
+       {.name = "group",
+        .alias = "Calcetto",
+        .type = 1,
+        .messages = {{.direction = -1, .body = "vengo", .time = t - 3 * kHour},
+                     {.body = "porti tu il pallone?", .time = t - 2 * kHour, .sender = "+3934"}},
+        .firstUnread = 1}});
+  testing::addGnomeCalls(home.path() / ".local/share/calls/records.db",
+                         {{.target = "+390612345678", .start = t - kHour}});
+  const struct {
+    const char* name;
+    bool Settings::*off;
+    std::vector<std::string> channels;
+  } cases[] = {
+      {"all on", nullptr, {"Chiamate", "Gruppo", "Messaggi"}},
+      {"messages off", &Settings::messages, {"Chiamate", "Gruppo"}},
+      {"groups off", &Settings::groups, {"Chiamate", "Messaggi"}},
+      {"calls off", &Settings::calls, {"Gruppo", "Messaggi"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Settings settings;
+    if (c.off != nullptr) settings.*c.off = false;
+    Scan result = scan(settings, ScanContext(home.path(), t));
+    std::vector<std::string> channels;
+    for (const Debt& d : result.debts) channels.push_back(d.channel);
+    std::sort(channels.begin(), channels.end());
+    EXPECT_EQ(channels, c.channels);
   }
 }
 

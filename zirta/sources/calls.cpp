@@ -53,24 +53,33 @@ std::vector<Debt> callDebts(ScanContext& context, const SourceStatements& statem
   if (!db) return {};
 
   const std::string since = decimal(context.now - kReferenceDateOffset - kLookBack);
+  std::vector<CallRecord> calls;
+  db->query(
+      withValues(statements.calls, {{"since", since}}), context.problems, [&](sqlite3_stmt* row) {
+        std::string address = str(row, 0).value_or("");
+        if (address.empty()) return;
+        double date = sqlite3_column_double(row, 2) + kReferenceDateOffset;
+        if (!representableMoment(date)) return;  // damage, not a moment
+        const bool spoke = sqlite3_column_int64(row, 4) == 1 || sqlite3_column_int64(row, 3) == 1;
+        calls.push_back({std::move(address), str(row, 1).value_or(""), date, spoke});
+      });
+  return missedCallDebts(calls, context);
+}
+
+std::vector<Debt> missedCallDebts(const std::vector<CallRecord>& calls, ScanContext& context) {
   std::map<std::string, double> lastContact;
   std::map<std::string, Missed> missed;
-  db->query(withValues(statements.calls, {{"since", since}}), context.problems,
-            [&](sqlite3_stmt* row) {
-              std::string address = str(row, 0).value_or("");
-              if (address.empty()) return;
-              double date = sqlite3_column_double(row, 2) + kReferenceDateOffset;
-              if (!representableMoment(date)) return;  // damage, not a moment
-              std::string key = callerKey(address);
-              if (sqlite3_column_int64(row, 4) == 1 || sqlite3_column_int64(row, 3) == 1) {
-                lastContact[key] = date;
-                return;
-              }
-              auto [entry, added] = missed.try_emplace(key);
-              if (added) entry->second.name = str(row, 1).value_or("");
-              entry->second.dates.push_back(date);
-            });
-  context.read[kChannelCalls] = static_cast<int64_t>(missed.size());
+  for (const CallRecord& call : calls) {
+    std::string key = callerKey(call.address);
+    if (call.spoke) {
+      lastContact[key] = call.date;
+      continue;
+    }
+    auto [entry, added] = missed.try_emplace(key);
+    if (added) entry->second.name = call.name;
+    entry->second.dates.push_back(call.date);
+  }
+  context.read[kChannelCalls] += static_cast<int64_t>(missed.size());
 
   std::vector<Debt> debts;
   for (const auto& [key, entry] : missed) {

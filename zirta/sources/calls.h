@@ -14,6 +14,19 @@ namespace zirta {
 // The local time of day of `date` (seconds since 1970) as "HH:mm", 24-hour clock.
 std::string hhmm(double date);
 
+// One call of a call history.
+struct CallRecord {
+  std::string address;  // the other party: a number or an address; never empty
+  std::string name;     // the name stored with the call; may be empty
+  double date = 0;      // seconds since 1970
+  bool spoke = false;   // the user answered or made the call
+};
+
+// The missed-call debts of `calls` (in time order), one per caller whose missed calls came after
+// the last call the user answered or made with them, ordered by caller key. Adds the number of
+// callers with missed calls to context.read["Chiamate"].
+std::vector<Debt> missedCallDebts(const std::vector<CallRecord>& calls, ScanContext& context);
+
 // Debts of the missed calls in context.home's call history, one per caller, ordered by caller
 // key. Sets context.read["Chiamate"] when the database opens; problems go to `context`.
 std::vector<Debt> callDebts(ScanContext& context,

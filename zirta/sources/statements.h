@@ -1,8 +1,8 @@
 // The SQL statements the source readers run, one set for the whole scan. Each statement is a
-// pattern whose "{since}", "{chat}" and "{limit}" places are filled with decimal values before
-// it is prepared. The readers take the set as a parameter, so that the same reading can run on
-// other statements that give the same rows (the test tree keeps such a set, against which the
-// scan's own statements are checked). Constants; thread-safe.
+// pattern whose "{since}", "{chat}", "{limit}", "{thread}" and "{firstUnread}" places are filled
+// with decimal values before it is prepared. The readers take the set as a parameter, so that the
+// same reading can run on other statements that give the same rows (the test tree keeps such a set,
+// against which the scan's own statements are checked). Constants; thread-safe.
 #pragma once
 
 #include <string>
@@ -30,6 +30,13 @@ struct SourceStatements {
   std::string_view mailLatest;
   // Calls: the calls after {since}, oldest first.
   std::string_view calls;
+  // GNOME Calls: every call, with its target, start, answer and direction.
+  std::string_view gnomeCalls;
+  // Chatty: the SMS and MMS threads that have unread messages, with whether the first unread
+  // message exists.
+  std::string_view chattyThreads;
+  // Chatty: the messages of thread {thread} from the one before message {firstUnread}, in order.
+  std::string_view chattyMessages;
 };
 
 // The statements the scan runs.

@@ -2,10 +2,14 @@
 
 #include <algorithm>
 
+#include "zirta/platform/files.h"
 #include "zirta/sources/calls.h"
+#include "zirta/sources/chatty.h"
+#include "zirta/sources/gnome_calls.h"
 #include "zirta/sources/mail.h"
 #include "zirta/sources/messages.h"
 #include "zirta/sources/paths.h"
+#include "zirta/sources/phone_reports.h"
 #include "zirta/sources/store_reports.h"
 #include "zirta/sources/whatsapp.h"
 #include "zirta/sources/whatsapp_groups.h"
@@ -46,6 +50,31 @@ constexpr StoreFeed kCallsFeeds[] = {
      .debts = [](ScanContext& c, const SourceStatements& s) { return callDebts(c, s); },
      .namedInReport = false},
 };
+
+constexpr StoreFeed kChattyFeeds[] = {
+    {.channel = kChannelMessages,
+     .readKey = kChannelMessages,
+     .enabled = &Settings::messages,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return chattyDebts(c, s); }},
+    {.channel = kChannelGroup,
+     .readKey = kReadGroups,
+     .enabled = &Settings::groups,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return chattyGroupDebts(c, s); }},
+};
+
+constexpr StoreFeed kGnomeCallsFeeds[] = {
+    {.channel = kChannelCalls,
+     .readKey = kChannelCalls,
+     .enabled = &Settings::calls,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return gnomeCallsDebts(c, s); },
+     .namedInReport = false},
+};
+
+// A store of another platform is looked at only where it exists.
+std::optional<std::filesystem::path> ifPresent(std::filesystem::path path) {
+  if (platform::regularFileStatus(path) == platform::FileStatus::kNotFound) return std::nullopt;
+  return path;
+}
 
 // Every store, in the scan's order: the order in which their debts are collected.
 const MessageStore kStores[] = {
@@ -100,6 +129,28 @@ const MessageStore kStores[] = {
      .macStore = true,
      .application = "Messaggi",
      .uriScheme = "imessage"},
+    {.id = "chatty",
+     .name = "Chatty",
+     .feeds = kChattyFeeds,
+     .lookedFor = "~/.purple/chatty/db/chatty-history.db",
+     .locate = [](ScanContext& c) { return ifPresent(chattyPath(c.home)); },
+     .watched = withWriteAheadLog,
+     .schema = &kChattyReportSection,
+     .freshness = chattyFreshness,
+     .macStore = false,
+     .application = "Chatty",
+     .uriScheme = "sms"},
+    {.id = "chiamate-gnome",
+     .name = "Chiamate di GNOME",
+     .feeds = kGnomeCallsFeeds,
+     .lookedFor = "~/.local/share/calls/records.db (o $XDG_DATA_HOME/calls/records.db)",
+     .locate = [](ScanContext& c) { return ifPresent(gnomeCallsPath(c.home)); },
+     .watched = withWriteAheadLog,
+     .schema = &kGnomeCallsReportSection,
+     .freshness = gnomeCallsFreshness,
+     .macStore = false,
+     .application = "Chiamate",
+     .uriScheme = "tel"},
 };
 
 }  // namespace

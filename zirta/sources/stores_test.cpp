@@ -21,7 +21,11 @@ TEST(MessageStores, EveryRowIsWhole) {
     EXPECT_NE(store.freshness, nullptr);
     EXPECT_TRUE(std::string(store.lookedFor).starts_with("~/"));
     for (const StoreFeed& feed : store.feeds) {
-      EXPECT_TRUE(channels.insert(feed.channel).second) << "a channel in two stores";
+      // The stores of other platforms add to the Mac channels; two Mac stores never share one.
+      if (!channels.insert(feed.channel).second) {
+        EXPECT_FALSE(store.macStore) << "a channel in two Mac stores";
+        EXPECT_TRUE(storeOfChannel(feed.channel)->macStore);
+      }
       EXPECT_NE(feed.debts, nullptr);
       bool switched = false;
       for (const SettingRow& row : kSettingRows) {

@@ -39,6 +39,12 @@ inline constexpr std::string_view kMailSchemaChanged = "Mail: lo schema del data
 inline constexpr std::string_view kMailStale =
     "Mail non riceve posta da {giorni} giorni: aprila per aggiornare le email";
 
+// Phone stores.
+inline constexpr std::string_view kCallDatesNotISO =
+    "{file}: {n} chiamate con una data che non è un testo ISO 8601";
+inline constexpr std::string_view kChattyFirstUnreadMissing =
+    "{file}: la conversazione {name} segna come primo non letto un messaggio che non c'è";
+
 // Missed calls.
 inline constexpr std::string_view kCalledOnce = "Ti ha chiamato alle {time}";
 inline constexpr std::string_view kCalledMany = "Ti ha chiamato {n} volte, l'ultima alle {time}";
@@ -82,6 +88,11 @@ inline constexpr std::string_view kSourcesCalls = "Chiamate: ultima {ago}, in ar
 inline constexpr std::string_view kSourcesMailOpen =
     "Mail è aperta: {answer} (se è chiusa, Gmail non arriva finché Orlea non la apre prima della "
     "orlea)";
+// The source report's lines of the phone stores, after the ones above.
+inline constexpr std::string_view kSourcesGnomeCalls =
+    "Chiamate di GNOME: ultima {ago}, in archivio {count}";
+inline constexpr std::string_view kSourcesChatty =
+    "Chatty (SMS): ultimo messaggio {ago}, conversazioni con non letti: {count}";
 inline constexpr std::string_view kYes = "sì";
 inline constexpr std::string_view kNo = "no";
 
