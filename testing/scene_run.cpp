@@ -42,9 +42,8 @@ std::map<std::string, std::string> environment(const fs::path& home, const Scene
     vars.erase(name);
   }
   vars["HOME"] = home.string();
-  vars["XDG_DATA_HOME"] = (home / "share").string();
-  vars["XDG_CONFIG_HOME"] = (home / "config").string();
-  vars["XDG_CACHE_HOME"] = (home / "cache").string();
+  // Every place under the home, ours and WebKit's: ~/.config, ~/.local/share, ~/.cache.
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) vars.erase(name);
   vars["XDG_RUNTIME_DIR"] = (home / "run").string();
   vars["DBUS_SESSION_BUS_ADDRESS"] = bus;
   // No accessibility bus and no settings daemon on a private bus: do not wait for them.

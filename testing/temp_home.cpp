@@ -42,6 +42,8 @@ RunResult runProgram(const std::string& executable, const std::vector<std::strin
     if (eq != std::string::npos) vars[entry.substr(0, eq)] = entry.substr(eq + 1);
   }
   vars["HOME"] = home.string();
+  // The home is a whole user: our places are the ones under it unless the test names others.
+  for (const char* name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) vars.erase(name);
   for (const auto& [k, v] : env) vars[k] = v;
   std::vector<std::string> envStrings;
   for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);

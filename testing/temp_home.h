@@ -31,7 +31,8 @@ struct RunResult {
   bool stopped = false;
 };
 
-// Runs `executable` with `args`, HOME set to `home` and the extra environment, and collects
+// Runs `executable` with `args`, HOME set to `home` (and XDG_CONFIG_HOME, XDG_DATA_HOME and
+// XDG_CACHE_HOME unset, so every place is under it) and the extra environment, and collects
 // standard output (standard error passes through). A program still running after
 // `limitSeconds` is killed, so a run that hangs fails its test instead of stalling the suite.
 RunResult runProgram(const std::string& executable, const std::vector<std::string>& args,

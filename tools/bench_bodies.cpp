@@ -27,7 +27,7 @@ using namespace zirta;
 using namespace zirta::testing;
 
 void fill(FixtureHome& home, double now, bool crafted) {
-  home.write("Library/Preferences/local.orlea.zirta.json",
+  home.write(".config/orlea-zirta/preferences.json",
              R"({"whatsapp": false, "groups": false, "mail": false, "calls": false})");
   home.beginBulk();
   for (int c = 0; c < 300; ++c) {

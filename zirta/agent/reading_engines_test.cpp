@@ -90,7 +90,7 @@ bool systemClaudeInstalled() {
 }
 
 fs::path orlea(const testing::TempHome& home) {
-  return home.path() / "Library/Application Support/Orlea";
+  return home.path() / ".local/share/orlea-zirta";
 }
 
 // The file as stored, so that its exact keys are checked rather than what the cache makes of it.
@@ -265,7 +265,7 @@ TEST(ReadingEngines, OnlyFailuresWithTheSameEngineWithinSixHoursAreSkipped) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.engine);
     testing::TempHome home;
-    home.write("Library/Application Support/Orlea/letture-fallite.json", failures());
+    home.write(".local/share/orlea-zirta/letture-fallite.json", failures());
     ReadingCache::of(home.path()).record(cached.key(), Reading{true, false, "x", "y"});
     installClaude(home, std::string("echo '") + kGoodClaudeAnswer + "'");
     testing::LoopbackServer server(modelServer([](const json&) -> testing::Reply {

@@ -20,8 +20,6 @@ using nlohmann::json;
 // Part of the problem line of a source that lacks full disk access.
 constexpr std::string_view kFullDiskAccess = "Accesso completo al disco";
 
-const std::filesystem::path kOrleaFolder = "Library/Application Support/Orlea";
-
 // The file's object and its "salvata", when it has a number there not later than `now`: a
 // time ahead of the clock would keep the file fresh for as long as the clock was wrong.
 std::optional<std::pair<json, double>> savedObject(std::string_view text, double now) {
@@ -48,11 +46,11 @@ void writeCacheFile(const std::filesystem::path& path, const json& object) {
 }  // namespace
 
 std::filesystem::path zirtaCachePath(const std::filesystem::path& home) {
-  return home / kOrleaFolder / "zirta.json";
+  return platform::ownPlaces(home).cache / "zirta.json";
 }
 
 std::filesystem::path starsCachePath(const std::filesystem::path& home) {
-  return home / kOrleaFolder / "stelle.json";
+  return platform::ownPlaces(home).cache / "stelle.json";
 }
 
 json payloadObject(const Scan& scan, const PayloadFacts& facts) {

@@ -111,7 +111,7 @@ class SceneEndToEnd : public ::testing::Test {
                            {"riassunto", "tutto funziona"},
                            {"voci", json::array()},
                            {"link", "https://status.claude.com"}}}}};
-    home_.write("Library/Application Support/Orlea/stelle.json", stars.dump());
+    home_.write(".cache/orlea-zirta/stelle.json", stars.dump());
   }
 
   // Claude Code's stand-in, where Orlea looks for it: it keeps the prompt and answers kRewritten.

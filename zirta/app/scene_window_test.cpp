@@ -116,7 +116,7 @@ TEST_F(SceneProbe, StaysOnTheSceneAndTakesItsPicture) {
   home.write("config/mimeapps.list",
              "[Default Applications]\nx-scheme-handler/http=prova.desktop\n"
              "x-scheme-handler/https=prova.desktop\n");
-  home.write("Library/Preferences/local.orlea.zirta.json",
+  home.write(".config/orlea-zirta/preferences.json",
              R"({"finestraScena": {"larghezza": 1000, "altezza": 700, "massimizzata": false}})");
   const std::string script = afterStart(R"JS(
     location.href = 'https://example.org/altrove?x=1';

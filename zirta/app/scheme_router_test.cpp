@@ -258,7 +258,7 @@ TEST_F(SchemeRouter, ZirtaAnswersTheCachedPayloadOnlyWhenAskedAndUsable) {
   EXPECT_FALSE(api("/api/zirta", "cache=0&cache=1").contains("daCache"));
 
   // An unusable file is replaced by a fresh scan, which rewrites it.
-  home_.write("Library/Application Support/Orlea/zirta.json", "{\"salvata\": \"ieri\"}");
+  home_.write(".cache/orlea-zirta/zirta.json", "{\"salvata\": \"ieri\"}");
   json again = api("/api/zirta", "cache=1");
   EXPECT_FALSE(again.contains("daCache"));
   EXPECT_EQ(parseJSON(platform::readFile(zirtaCachePath(home_.path())).value_or("")), again);

@@ -1,5 +1,5 @@
-// The model's readings of waiting messages, kept between runs in
-// "Library/Application Support/Orlea/letture.json" (key: Debt::key), and the failed attempts in
+// The model's readings of waiting messages, kept between runs in "letture.json" of our data
+// folder (~/.local/share/orlea-zirta; key: Debt::key), and the failed attempts in
 // "letture-fallite.json". Shared by every process; files are replaced atomically. Within a
 // process one lock per home serialises every read-modify-write; lookups reuse the decoded file
 // until its modification time changes. Thread-safe.

@@ -9,7 +9,7 @@
 namespace zirta {
 namespace {
 
-const char* kCache = "Library/Application Support/Orlea/letture.json";
+const char* kCache = ".local/share/orlea-zirta/letture.json";
 
 Debt anna() {
   Debt d{
@@ -86,7 +86,7 @@ TEST(ReadingCache, ReadingsReplaceAsksWhatAndDraftEvenWhenEmpty) {
 TEST(ReadingCache, FailuresOlderThanADayArePrunedAtTheNextFailure) {
   testing::TempHome home;
   const double now = 1'800'000'000;
-  home.write("Library/Application Support/Orlea/letture-fallite.json",
+  home.write(".local/share/orlea-zirta/letture-fallite.json",
              json{{"apple|old", now - 25 * 3600}, {"claude|recent", now - 5 * 3600}}.dump());
   ReadingCache& cache = ReadingCache::of(home.path());
   cache.markFailed("apple", "k|x|1|1", now);

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   char folder[] = "/dev/shm/zirta-settings-XXXXXX";
   if (mkdtemp(folder) == nullptr) abort();
   home = folder;
-  std::filesystem::create_directories(home / "Library/Preferences");
+  std::filesystem::create_directories(zirta::platform::Preferences(home).path().parent_path());
   atexit([] {
     std::error_code ignored;
     std::filesystem::remove_all(home, ignored);

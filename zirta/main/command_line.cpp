@@ -20,6 +20,7 @@
 #include "zirta/main/read_command.h"
 #include "zirta/main/texts.h"
 #include "zirta/platform/home.h"
+#include "zirta/platform/old_places.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/projects/star_context.h"
 #include "zirta/scan/scan.h"
@@ -109,8 +110,9 @@ void printUsage(std::ostream& out) {
     out << "  " << names << option.what << "\n";
   }
   const std::filesystem::path& home = platform::home();
-  out << fill(texts::kUsageTail, {platform::Preferences(home).path().string(),
-                                  platform::orleaFolderPath(home).string()});
+  const platform::OwnPlaces places = platform::ownPlaces(home);
+  out << fill(texts::kUsageTail, {platform::Preferences(home).path().string(), places.data.string(),
+                                  places.cache.string()});
 }
 
 int helpCommand(const std::vector<std::string>&) {
@@ -253,6 +255,8 @@ int runCommandLine(int argc, char** argv) {
   const std::vector<std::string> args(argv, argv + argc);
   // Where this copy runs from is fixed now, before an update can swap another copy in.
   RunningCopy::current();
+  // Our files from the places of older copies, before anything reads them.
+  platform::moveOldPlaces(platform::home(), platform::ownPlaces(platform::home()));
   if (args.size() < 2) return startWindow(args);
   for (const Command& command : kCommands) {
     if (has(args, command.option)) return command.run(args);

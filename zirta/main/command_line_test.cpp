@@ -40,7 +40,7 @@ TEST(CommandLine, JsonReportOfAnEmptyHomeHasItsFiveKeysSortedAndIndented) {
 
 TEST(CommandLine, TextReportWithNoDebtsPrintsTheCountsTheChannelsAndTheProblems) {
   testing::TempHome home;
-  home.write("Library/Preferences/local.orlea.zirta.json",
+  home.write(".config/orlea-zirta/preferences.json",
              R"({"whatsapp": false, "groups": false, "mail": false, "calls": false})");
   auto run = zirta(home, {"--elenco", "--ore", "2.5"});
   EXPECT_EQ(run.status, 0);

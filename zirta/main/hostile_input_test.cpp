@@ -34,7 +34,7 @@ void readOnly(const FixtureHome& home, const std::vector<std::string>& sources) 
                    {"mail", false},
                    {"calls", false}};
   for (const std::string& s : sources) settings[s] = true;
-  home.write("Library/Preferences/local.orlea.zirta.json", settings.dump());
+  home.write(".config/orlea-zirta/preferences.json", settings.dump());
 }
 
 std::vector<std::string> lines(const std::string& text) {

@@ -85,7 +85,7 @@ TEST(ReadCommand, ReadsTheWaitingMessagesAndPrintsTheirReadings) {
   // The progress line is blanked out at the end, leaving the terminal clean.
   ASSERT_FALSE(progress.str().empty());
   EXPECT_EQ(progress.str().back(), '\r');
-  EXPECT_TRUE(fs::exists(home.path() / "Library/Application Support/Orlea/letture.json"));
+  EXPECT_TRUE(fs::exists(home.path() / ".local/share/orlea-zirta/letture.json"));
 }
 
 TEST(ReadCommand, WhileAnotherProcessReadsItPrintsTheReadingsThereAre) {
@@ -93,7 +93,7 @@ TEST(ReadCommand, WhileAnotherProcessReadsItPrintsTheReadingsThereAre) {
   fillHome(home);
   auto who = whoOf(home.path());
   ASSERT_EQ(who.size(), 2u);
-  fs::path lockPath = home.path() / "Library/Application Support/Orlea/letture.lock";
+  fs::path lockPath = home.path() / ".local/share/orlea-zirta/letture.lock";
   fs::create_directories(lockPath.parent_path());
   int other = ::open(lockPath.c_str(), O_RDWR | O_CREAT, 0644);
   ASSERT_EQ(::flock(other, LOCK_EX | LOCK_NB), 0);

@@ -58,7 +58,8 @@ inline constexpr const char* kUsageTail =
     "trova\n"
     "sotto la cartella di casa, sempre in sola lettura (zirta --fonti dice quali).\n"
     "Impostazioni: {settings}\n"
-    "Dati di Orlea: {data}\n";
+    "Dati di Orlea: {data}\n"
+    "Cache della scena: {cache}\n";
 inline constexpr const char* kVersion = "Orlea Zirta {version}";
 inline constexpr const char* kVersionBuild =
     "Orlea Zirta {version} (build {build}, canale {channel})";

@@ -126,8 +126,8 @@ FileStatus regularFileStatus(const std::filesystem::path& path) {
   return status;
 }
 
-bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
-                         unsigned mode, bool createFolders) {
+bool writeFileAtomically(const std::filesystem::path& path, std::string_view content, unsigned mode,
+                         bool createFolders) {
   std::error_code ec;
   if (createFolders && path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path(), ec);

@@ -36,15 +36,47 @@ const std::string& fullUserName() {
   return value;
 }
 
-std::filesystem::path orleaFolderPath(const std::filesystem::path& home) {
-  return home / "Library/Application Support/Orlea";
+OwnPlaces ownPlacesFor(const std::filesystem::path& home, const char* configHome,
+                       const char* dataHome, const char* cacheHome) {
+  constexpr const char* kFolder = "orlea-zirta";
+  auto base = [&](const char* value, const char* fallback) {
+    if (value != nullptr && value[0] == '/') return std::filesystem::path(value);
+    return home / fallback;
+  };
+  return {base(configHome, ".config") / kFolder, base(dataHome, ".local/share") / kFolder,
+          base(cacheHome, ".cache") / kFolder};
 }
 
-std::filesystem::path orleaFolder(const std::filesystem::path& home) {
-  std::filesystem::path folder = orleaFolderPath(home);
+OwnPlaces ownPlaces(const std::filesystem::path& home) {
+  static const OwnPlaces own =
+      ownPlacesFor(platform::home(), std::getenv("XDG_CONFIG_HOME"), std::getenv("XDG_DATA_HOME"),
+                   std::getenv("XDG_CACHE_HOME"));
+  if (home == platform::home()) return own;
+  return ownPlacesFor(home, nullptr, nullptr, nullptr);
+}
+
+std::filesystem::path orleaFolderPath(const std::filesystem::path& home) {
+  return ownPlaces(home).data;
+}
+
+namespace {
+
+std::filesystem::path created(std::filesystem::path folder) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   return folder;
+}
+
+}  // namespace
+
+std::filesystem::path orleaFolder(const std::filesystem::path& home) {
+  // The caches' writers never create their folder: it comes with ours.
+  created(ownPlaces(home).cache);
+  return created(orleaFolderPath(home));
+}
+
+std::filesystem::path cacheFolder(const std::filesystem::path& home) {
+  return created(ownPlaces(home).cache);
 }
 
 }  // namespace zirta::platform

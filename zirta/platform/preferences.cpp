@@ -53,8 +53,8 @@ Contents readContents(const std::filesystem::path& path) {
 }  // namespace
 
 Preferences::Preferences(const std::filesystem::path& home)
-    : path_(home / "Library/Preferences/local.orlea.zirta.json"),
-      lockPath_(home / "Library/Preferences/local.orlea.zirta.lock") {}
+    : path_(ownPlaces(home).config / "preferences.json"),
+      lockPath_(ownPlaces(home).config / "preferences.lock") {}
 
 const Preferences& Preferences::standard() {
   static const Preferences store(home());

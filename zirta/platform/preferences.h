@@ -1,8 +1,8 @@
-// The user's preference store: one JSON object in
-// ~/Library/Preferences/local.orlea.zirta.json, shared by the window, the agent and the command
+// The user's preference store: one JSON object in preferences.json of our settings folder
+// (~/.config/orlea-zirta, OwnPlaces::config), shared by the window, the agent and the command
 // line. Readers read the whole file without a lock (writers replace it atomically); every write
-// is a read-modify-write under an exclusive flock on local.orlea.zirta.lock, so two processes
-// writing different keys never lose each other's key. Thread-safe.
+// is a read-modify-write under an exclusive flock on preferences.lock beside it, so two
+// processes writing different keys never lose each other's key. Thread-safe.
 #pragma once
 
 #include <filesystem>
@@ -29,8 +29,8 @@ class Preferences {
   std::optional<nlohmann::json> get(const std::string& key) const;
 
   // Sets every key of `values` (an object) in one locked write; a null value removes its key.
-  // A malformed file is first kept aside as local.orlea.zirta.json.corrupt, or, when that
-  // exists, as local.orlea.zirta.json.corrupt-YYYYMMDD-HHMMSS. False when the store cannot be
+  // A malformed file is first kept aside as preferences.json.corrupt, or, when that exists, as
+  // preferences.json.corrupt-YYYYMMDD-HHMMSS. False when the store cannot be
   // written: the lock is not had within 10 seconds, the file exists but cannot be read (it is
   // then never written over), a malformed file cannot be kept aside, or the write fails.
   [[nodiscard]] bool update(const nlohmann::json& values) const;

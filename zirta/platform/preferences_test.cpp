@@ -26,7 +26,7 @@ TEST(Preferences, MissingFileReadsAsEmptyAndSetCreatesIt) {
   EXPECT_FALSE(store.get("evening"));
   ASSERT_TRUE(store.set("evening", 1200));
   EXPECT_EQ(store.get("evening"), json(1200));
-  EXPECT_TRUE(std::filesystem::exists(home.path() / "Library/Preferences/local.orlea.zirta.json"));
+  EXPECT_TRUE(std::filesystem::exists(home.path() / ".config/orlea-zirta/preferences.json"));
 }
 
 TEST(Preferences, RemovingAKeyKeepsTheOthers) {
@@ -37,14 +37,14 @@ TEST(Preferences, RemovingAKeyKeepsTheOthers) {
   EXPECT_EQ(store.all(), (json{{"a", 1}, {"c", json::array({"x"})}}));
 }
 
-constexpr const char* kStoreFile = "Library/Preferences/local.orlea.zirta.json";
+constexpr const char* kStoreFile = ".config/orlea-zirta/preferences.json";
 
 // The names of the files beside the store whose name begins with `prefix`, sorted.
 std::vector<std::string> filesStartingWith(const testing::TempHome& home,
                                            const std::string& prefix) {
   std::vector<std::string> names;
   for (const auto& entry :
-       std::filesystem::directory_iterator(home.path() / "Library/Preferences")) {
+       std::filesystem::directory_iterator(home.path() / ".config/orlea-zirta")) {
     std::string name = entry.path().filename().string();
     if (name.starts_with(prefix)) names.push_back(name);
   }
@@ -69,17 +69,17 @@ TEST(Preferences, EachMalformedFileIsKeptAsideBeforeTheFirstWrite) {
     EXPECT_TRUE(store.all().empty());
     ASSERT_TRUE(store.set("morning", 480));
     EXPECT_EQ(store.all(), (json{{"morning", 480}}));
-    std::vector<std::string> kept = filesStartingWith(home, "local.orlea.zirta.json.corrupt");
+    std::vector<std::string> kept = filesStartingWith(home, "preferences.json.corrupt");
     ASSERT_EQ(kept.size(), i + 1);
-    EXPECT_EQ(kept[0], "local.orlea.zirta.json.corrupt");
+    EXPECT_EQ(kept[0], "preferences.json.corrupt");
     // Later copies carry the local time; a second one within the same second gets a counter.
-    const std::regex stamped("local\\.orlea\\.zirta\\.json\\.corrupt-\\d{8}-\\d{6}(-\\d)?");
+    const std::regex stamped("preferences\\.json\\.corrupt-\\d{8}-\\d{6}(-\\d)?");
     for (size_t k = 1; k < kept.size(); ++k)
       EXPECT_TRUE(std::regex_match(kept[k], stamped)) << kept[k];
   }
   std::vector<std::string> kept;
-  for (const std::string& name : filesStartingWith(home, "local.orlea.zirta.json.corrupt")) {
-    kept.push_back(*readFile(home.path() / "Library/Preferences" / name, 16 << 20));
+  for (const std::string& name : filesStartingWith(home, "preferences.json.corrupt")) {
+    kept.push_back(*readFile(home.path() / ".config/orlea-zirta" / name, 16 << 20));
   }
   std::sort(kept.begin(), kept.end());
   std::vector<std::string> expected(std::begin(malformed), std::end(malformed));
@@ -116,7 +116,7 @@ TEST(Preferences, AStoreThatCannotBeReadIsNeverWrittenOver) {
     EXPECT_TRUE(store.all().empty());
     EXPECT_FALSE(store.set("morning", 480));
     EXPECT_EQ(std::filesystem::symlink_status(path).type(), type);
-    EXPECT_TRUE(filesStartingWith(home, "local.orlea.zirta.json.").empty());
+    EXPECT_TRUE(filesStartingWith(home, "preferences.json.").empty());
   }
 }
 
@@ -126,7 +126,7 @@ TEST(Preferences, AWriteGivesUpWhenTheLockIsNotFreedInTime) {
   testing::TempHome home;
   Preferences store(home.path());
   ASSERT_TRUE(store.set("evening", 1110));
-  FileLock hung(home.path() / "Library/Preferences/local.orlea.zirta.lock", FileLock::Wait::kBlock);
+  FileLock hung(home.path() / ".config/orlea-zirta/preferences.lock", FileLock::Wait::kBlock);
   ASSERT_TRUE(hung.held());
   EXPECT_FALSE(store.set("evening", 1200));
   EXPECT_EQ(store.get("evening"), json(1110));

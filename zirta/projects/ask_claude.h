@@ -1,6 +1,6 @@
 // Handing a troubled star to Claude: a short Italian briefing of what is wrong (the failing items,
 // the last lines of a failed deploy's log from Vercel or Netlify, where GitHub keeps a failed
-// run's log), written to "Library/Application Support/Orlea/claude/{star id}.txt", and Claude Code
+// run's log), written to "claude/{star id}.txt" in our data folder, and Claude Code
 // started in a terminal in the folder of the project the star belongs to, with the briefing as
 // its first message. Without Claude Code or a terminal the briefing goes to the clipboard and the
 // Claude application is opened. Blocking (deploy logs are fetched, 15 seconds at most each);
@@ -86,7 +86,7 @@ std::optional<std::string> claudeScript(const std::string& interpreter,
 // `name` made a single file name: every "/" and NUL becomes "-".
 std::string fileNamePart(std::string_view name);
 
-// "Library/Application Support/Orlea/claude" under `home`.
+// The folder "claude" in our data folder under `home` (~/.local/share/orlea-zirta/claude).
 std::filesystem::path claudeFolder(const std::filesystem::path& home = platform::home());
 
 // Asks Claude about the star `starID` of `stars` (the list of star objects of the star cache; not

@@ -327,14 +327,14 @@ std::vector<Constellation> constellations() { return constellations(platform::ho
 nlohmann::json constellationsJSON(const std::filesystem::path& home, bool force, double now) {
   std::optional<json> list;
   if (!force) {
-    if (auto text = platform::readFile(platform::orleaFolder(home) / kCacheFile, kCacheLimit - 1)) {
+    if (auto text = platform::readFile(platform::cacheFolder(home) / kCacheFile, kCacheLimit - 1)) {
       list = constellationsFromCache(*text, now);
     }
   }
   if (!list) {
     list = json::array();
     for (const Constellation& c : constellations(home)) list->push_back(constellationObject(c));
-    platform::writeFileAtomically(platform::orleaFolder(home) / kCacheFile,
+    platform::writeFileAtomically(platform::cacheFolder(home) / kCacheFile,
                                   compactJSON({{"t", now}, {"c", *list}}));
   }
   const std::set<std::string> hidden = hiddenNames(home);

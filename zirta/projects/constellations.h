@@ -2,7 +2,7 @@
 // one uses, guessed from files on disk alone (hosting configuration files, the Git remote, the
 // dependencies of package.json files, the names of variables in .env files). A project with at
 // least two services is a constellation. The list is cached for six hours in
-// "Library/Application Support/Orlea/costellazioni.json"; the user hides constellations through
+// "costellazioni.json" of our cache folder (~/.cache/orlea-zirta); the user hides constellations through
 // the preference "costellazioniNascoste". Files on a cloud file system are never read, files are
 // read only when regular and small, and the values of .env files never leave one zeroed buffer.
 // Thread-safe: the functions share no state; the cache file is replaced atomically.

@@ -248,7 +248,7 @@ class ConstellationsJSON : public ::testing::Test {
               {".env", "RESEND_API_KEY=re_" + kSecret + "\nNOTE=" + kSecret + "\n"}});
   }
   std::filesystem::path cacheFile() const {
-    return home.path() / "Library/Application Support/Orlea/costellazioni.json";
+    return home.path() / ".cache/orlea-zirta/costellazioni.json";
   }
   std::string cache() const { return platform::readFile(cacheFile()).value_or(""); }
   // A third constellation that only a new scan sees.
@@ -326,12 +326,12 @@ TEST_F(ConstellationsJSON, ScansAfreshOverAMalformedCache) {
   };
   for (const std::string& text : malformed) {
     SCOPED_TRACE(text.substr(0, 80));
-    home.write("Library/Application Support/Orlea/costellazioni.json", text);
+    home.write(".cache/orlea-zirta/costellazioni.json", text);
     EXPECT_EQ(names(constellationsJSON(home.path(), false, kNow)),
               (std::vector<std::string>{"alfa", "beta"}));
   }
   // The well-formed form of the same cache is served as it stands, foreign entries included.
-  home.write("Library/Application Support/Orlea/costellazioni.json",
+  home.write(".cache/orlea-zirta/costellazioni.json",
              R"({"t":)" + fresh + R"(,"c":[)" + entry + R"(,{"nome":7}]})");
   EXPECT_EQ(constellationsJSON(home.path(), false, kNow),
             json::parse(R"([{"nome":"vecchia","servizi":["stripe"],"nascosta":false},
@@ -339,7 +339,7 @@ TEST_F(ConstellationsJSON, ScansAfreshOverAMalformedCache) {
 }
 
 TEST_F(ConstellationsJSON, MarksHiddenConstellationsAndLeavesTheirServicesOutOfTheStars) {
-  home.write("Library/Preferences/local.orlea.zirta.json",
+  home.write(".config/orlea-zirta/preferences.json",
              R"({"costellazioniNascoste": ["beta", 3, "altro"]})");
   json list = constellationsJSON(home.path(), true, kNow);
   ASSERT_EQ(names(list), (std::vector<std::string>{"alfa", "beta"}));
@@ -356,7 +356,7 @@ TEST_F(ConstellationsJSON, TheStarReportShowsTheServicesOfVisibleProjectsOnly) {
   for (const char* id : {"claude", "vercel", "sentry", "resend", "docker"}) {
     refused[id] = testing::refusingBase();
   }
-  home.write("Library/Preferences/local.orlea.zirta.json",
+  home.write(".config/orlea-zirta/preferences.json",
              json{{"costellazioniNascoste", {"beta"}}, {"stelleFonti", refused}}.dump());
   auto run = testing::runProgram(testing::zirtaExe(), {"--stelle"}, home.path(),
                                  {{"PATH", "/usr/bin:/bin"}});

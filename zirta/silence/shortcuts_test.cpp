@@ -103,7 +103,7 @@ struct ShortcutsHome {
 
 TEST(ShortcutFiles, AreTheTwoBinaryPropertyListsSignedUnderTheirNames) {
   ShortcutsHome h;
-  const fs::path folder = h.home.path() / "Library/Application Support/Orlea";
+  const fs::path folder = h.home.path() / ".local/share/orlea-zirta";
   const std::vector<fs::path> files = makeShortcutFiles(h.context);
   EXPECT_EQ(files, (std::vector<fs::path>{folder / "Orlea · silenzio.shortcut",
                                           folder / "Orlea · fine del silenzio.shortcut"}));

@@ -1,5 +1,5 @@
 // The history of the stars: a snapshot of every star's light at most every ten minutes, kept for
-// fourteen days in "Library/Application Support/Orlea/stelle-storia.json" (a compact JSON array
+// fourteen days in "stelle-storia.json" of our data folder (~/.local/share/orlea-zirta; a JSON array
 // of {"t": seconds since 1970, "s": {star id: light}} in chronological order), and the incidents
 // read from it: for each star, the periods in which it was "warn" or "broken". The file is the
 // only record of the stars' past, so a malformed one is kept aside before it is written over and

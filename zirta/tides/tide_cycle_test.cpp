@@ -341,9 +341,9 @@ TEST_F(TideCycle, AStoreThatCannotBeWrittenOrReadAlertsNothingAndLosesNothing) {
                {"vip", json::array({"Anna"})},
                {"signature", "Luca"},
                {"eveningOn", true}});
-  const fs::path folder = home_.path() / "Library/Preferences";
-  const fs::path file = folder / "local.orlea.zirta.json";
-  const fs::path lock = folder / "local.orlea.zirta.lock";
+  const fs::path folder = home_.path() / ".config/orlea-zirta";
+  const fs::path file = folder / "preferences.json";
+  const fs::path lock = folder / "preferences.lock";
   const std::string stored = *platform::readFile(file);
   // Runs by root go through as nobody: the home must be open to it.
   for (const auto& entry : fs::recursive_directory_iterator(home_.path())) {
@@ -406,8 +406,8 @@ TEST_F(TideCycle, AStoreThatCannotBeWrittenOrReadAlertsNothingAndLosesNothing) {
 TEST_F(TideCycle, SpecialOrMalformedFilesAtOurPathsNeverStopTheRun) {
   annaWaits();
   home_.close();
-  const fs::path store = home_.path() / "Library/Preferences/local.orlea.zirta.json";
-  const fs::path readings = home_.path() / "Library/Application Support/Orlea/letture.json";
+  const fs::path store = home_.path() / ".config/orlea-zirta/preferences.json";
+  const fs::path readings = home_.path() / ".local/share/orlea-zirta/letture.json";
   const fs::path chat = home_.dbPath(testing::Store::Messages);
   const std::string unwritable = "Avviso: nessuno: impossibile scrivere " + store.string() + "\n";
   const auto fifo = [](const fs::path& path) {
@@ -518,8 +518,8 @@ TEST_F(TideCycle, BackgroundRunsScanOnlyWhenSourcesChangeOrTheSlowPartIsDue) {
 
   // The scene's cache files, written into our folder when it exists: the payload by every run
   // that scans, the stars by the slow part.
-  const fs::path payloadFile = home_.path() / "Library/Application Support/Orlea/zirta.json";
-  const fs::path starsFile = home_.path() / "Library/Application Support/Orlea/stelle.json";
+  const fs::path payloadFile = home_.path() / ".cache/orlea-zirta/zirta.json";
+  const fs::path starsFile = home_.path() / ".cache/orlea-zirta/stelle.json";
   fs::create_directories(payloadFile.parent_path());
   auto payload = [&] { return json::parse(platform::readFile(payloadFile).value_or("")); };
   auto starsSaved = [&] {
@@ -584,7 +584,7 @@ TEST_F(TideCycle, TheSlowPartAlertsAStarOnlyWhenItNewlyBreaks) {
   testing::UnixListener trelvo(trelvoSocketPath(home_.path()));
   const std::pair<std::string, std::string> broken = {"Una stella è rossa",
                                                       "Claude: guasto in corso"};
-  const fs::path starsFile = home_.path() / "Library/Application Support/Orlea/stelle.json";
+  const fs::path starsFile = home_.path() / ".cache/orlea-zirta/stelle.json";
   fs::create_directories(starsFile.parent_path());
 
   // Four slow parts a quarter of an hour apart, long before the evening tide.
@@ -620,7 +620,7 @@ TEST_F(TideCycle, SlowPartsAQuarterOfAnHourApartLeaveTwoSnapshots) {
   zirtaAt("2026-12-14 12:00:00", {"--orlea"});
   zirtaAt("2026-12-14 12:15:00", {"--orlea"});
   std::optional<std::string> text =
-      platform::readFile(home_.path() / "Library/Application Support/Orlea/stelle-storia.json");
+      platform::readFile(home_.path() / ".local/share/orlea-zirta/stelle-storia.json");
   ASSERT_TRUE(text);
   const json history = json::parse(*text, nullptr, false);
   ASSERT_TRUE(history.is_array());
