@@ -102,18 +102,18 @@ TEST_F(SceneProbe, OnlyThePagesOwnCallsReachTheApi) {
 }
 
 // The window never leaves the scene: an outside address goes to the default browser (here a
-// recorder in the test's own XDG folders). The picture is the scene as a PNG file; a picture that
+// recorder in the XDG folders of the test's home). The picture is the scene as a PNG file; a picture that
 // cannot be written is reported as an error.
 TEST_F(SceneProbe, StaysOnTheSceneAndTakesItsPicture) {
   testing::TempHome home;
   const fs::path record = home.path() / "aperti.txt";
   home.write("bin/browser", "#!/bin/sh\nprintf '%s\\n' \"$1\" >> '" + record.string() + "'\n");
   fs::permissions(home.path() / "bin/browser", fs::perms::owner_all, fs::perm_options::add);
-  home.write("share/applications/prova.desktop",
+  home.write(".local/share/applications/prova.desktop",
              "[Desktop Entry]\nType=Application\nName=Prova\nExec=" +
                  (home.path() / "bin/browser").string() +
                  " %u\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n");
-  home.write("config/mimeapps.list",
+  home.write(".config/mimeapps.list",
              "[Default Applications]\nx-scheme-handler/http=prova.desktop\n"
              "x-scheme-handler/https=prova.desktop\n");
   home.write(".config/orlea-zirta/preferences.json",
