@@ -1,5 +1,6 @@
 #include "zirta/stars/http_json.h"
 
+#include "zirta/platform/ascii.h"
 #include "zirta/platform/http.h"
 
 namespace zirta {
@@ -8,13 +9,6 @@ namespace {
 
 static_assert(kMaxJSONBody == platform::kMaxHttpBody);
 
-std::string asciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 platform::HttpRequest platformRequest(const HttpJSONRequest& request) {
   platform::HttpRequest out;
   out.url = request.url;
@@ -22,10 +16,11 @@ platform::HttpRequest platformRequest(const HttpJSONRequest& request) {
   out.body = request.body;
   out.timeout = request.timeout;
   std::map<std::string, std::string> extraNames;  // lower-cased name -> as given
-  for (const auto& [name, value] : request.headers) extraNames.emplace(asciiLower(name), name);
+  for (const auto& [name, value] : request.headers)
+    extraNames.emplace(platform::asciiLower(name), name);
   for (const auto& [name, value] : {std::pair<std::string, std::string>{"User-Agent", "Orlea"},
                                     {"Accept", "application/json"}}) {
-    if (!extraNames.contains(asciiLower(name))) out.headers.emplace_back(name, value);
+    if (!extraNames.contains(platform::asciiLower(name))) out.headers.emplace_back(name, value);
   }
   for (const auto& [name, value] : request.headers) out.headers.emplace_back(name, value);
   return out;

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "zirta/platform/ascii.h"
 #include "zirta/platform/uri.h"
 
 namespace zirta {
@@ -40,13 +41,6 @@ std::string base64(const unsigned char* bytes, size_t length) {
   return out;
 }
 
-std::string asciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
 // True when a path segment after the download folder would lead out of it: "." or "..",
 // written plainly or percent-encoded ("%2e%2e", "%2E.").
 bool leavesFolder(std::string_view rest) {
@@ -54,7 +48,7 @@ bool leavesFolder(std::string_view rest) {
   size_t start = 0;
   for (;;) {
     const size_t slash = rest.find('/', start);
-    std::string segment = asciiLower(std::string(rest.substr(start, slash - start)));
+    std::string segment = platform::asciiLower(rest.substr(start, slash - start));
     for (size_t at; (at = segment.find("%2e")) != std::string::npos;) segment.replace(at, 3, ".");
     if (segment == "." || segment == "..") return true;
     if (slash == std::string_view::npos) return false;
@@ -128,7 +122,7 @@ std::optional<Release> readReleaseManifest(std::string_view bytes, std::string_v
                                   bytesOf(*key)) != 0) {
     return std::nullopt;
   }
-  return Release{*version, *url, asciiLower(*sha256), text("notes").value_or("")};
+  return Release{*version, *url, platform::asciiLower(*sha256), text("notes").value_or("")};
 }
 
 }  // namespace zirta

@@ -1,14 +1,14 @@
 // Downloads of updates through libcurl. Redirects are followed here, not by libcurl, so that each
 // address is checked before anything is sent to it: https, or http to a loopback host. Each hop
 // gets what is left of the one time limit.
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 
+#include "zirta/platform/ascii.h"
 #include "zirta/platform/desktop/desktop.h"
+#include "zirta/platform/loopback_host.h"
 
 namespace zirta::platform::desktop {
 
@@ -16,27 +16,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 constexpr int kMaxRedirects = 5;
-
-std::string asciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool loopbackHost(std::string host) {
-  host = asciiLower(std::move(host));
-  if (host == "localhost") return true;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  in6_addr v6;
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-    return std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
-  }
-  in_addr v4;
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
-}
 
 struct Address {
   std::string url;  // normalised by libcurl
@@ -58,7 +37,7 @@ std::optional<Address> admitted(const std::string& text, bool httpsOnly) {
     return out;
   };
   const std::string scheme = asciiLower(part(CURLUPART_SCHEME));
-  Address address{part(CURLUPART_URL), loopbackHost(part(CURLUPART_HOST))};
+  Address address{part(CURLUPART_URL), isLoopbackHost(part(CURLUPART_HOST))};
   if (address.url.empty()) return std::nullopt;
   if (scheme == "https" || (scheme == "http" && address.loopback && !httpsOnly)) return address;
   return std::nullopt;

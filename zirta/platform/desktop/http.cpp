@@ -10,16 +10,16 @@
 // A body beyond kMaxHttpBody stops the transfer and is handed back cut at kMaxHttpBody + 1
 // bytes, so the reader can tell it is too large.
 
-#include <arpa/inet.h>
 #include <curl/curl.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "zirta/platform/ascii.h"
 #include "zirta/platform/desktop/desktop.h"
+#include "zirta/platform/loopback_host.h"
 
 namespace zirta::platform::desktop {
 
@@ -31,27 +31,6 @@ void initCurl() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::string asciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool loopbackHost(const std::string& rawHost) {
-  std::string host = asciiLower(rawHost);
-  if (host == "localhost") return true;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    host = host.substr(1, host.size() - 2);
-  }
-  in6_addr v6;
-  if (inet_pton(AF_INET6, host.c_str(), &v6) == 1) {
-    return std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
-  }
-  in_addr v4;
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
-}
 
 // One exchange in progress: its handle, what it sends and what came back.
 class Transfer {
@@ -122,7 +101,7 @@ bool Transfer::prepare(const HttpRequest& request) {
   if (scheme != "http" && scheme != "https") return false;
   url_ = part(CURLUPART_URL);
   if (url_.empty()) return false;
-  bool loopback = loopbackHost(part(CURLUPART_HOST));
+  bool loopback = isLoopbackHost(part(CURLUPART_HOST));
 
   initCurl();
   handle_ = curl_easy_init();

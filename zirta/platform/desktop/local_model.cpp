@@ -1,13 +1,14 @@
-#include <arpa/inet.h>
+#include "zirta/platform/local_model.h"
+
 #include <curl/curl.h>
 
 #include <chrono>
-#include <cstring>
 #include <memory>
 #include <mutex>
 
+#include "zirta/platform/ascii.h"
 #include "zirta/platform/desktop/desktop.h"
-#include "zirta/platform/local_model.h"
+#include "zirta/platform/loopback_host.h"
 
 namespace zirta::platform::desktop {
 
@@ -32,26 +33,6 @@ std::string urlPart(CURLU* url, CURLUPart part) {
   return out;
 }
 
-std::string asciiLower(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
-
-bool loopbackHost(const std::string& rawHost) {
-  std::string host = asciiLower(rawHost);
-  if (host == "localhost") return true;
-  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
-    in6_addr v6;
-    std::string inner = host.substr(1, host.size() - 2);
-    return inet_pton(AF_INET6, inner.c_str(), &v6) == 1 &&
-           std::memcmp(&v6, &in6addr_loopback, sizeof v6) == 0;
-  }
-  in_addr v4;
-  return inet_pton(AF_INET, host.c_str(), &v4) == 1 && (ntohl(v4.s_addr) >> 24) == 127;
-}
-
 Url parseLoopback(std::string_view base) {
   Url url(curl_url());
   if (!url) return nullptr;
@@ -59,7 +40,7 @@ Url parseLoopback(std::string_view base) {
   if (curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) return nullptr;
   std::string scheme = asciiLower(urlPart(url.get(), CURLUPART_SCHEME));
   if (scheme != "http" && scheme != "https") return nullptr;
-  if (!loopbackHost(urlPart(url.get(), CURLUPART_HOST))) return nullptr;
+  if (!isLoopbackHost(urlPart(url.get(), CURLUPART_HOST))) return nullptr;
   return url;
 }
 
