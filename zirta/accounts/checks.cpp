@@ -12,6 +12,7 @@
 #include <cstdio>
 
 #include "zirta/accounts/texts.h"
+#include "zirta/core/json_text.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
 
@@ -39,14 +40,8 @@ const json& field(const json& object, const char* key) {
   return it == object.end() ? missing : *it;
 }
 
-std::optional<std::string> text(const json& object, const char* key) {
-  const json& value = field(object, key);
-  if (!value.is_string()) return std::nullopt;
-  return value.get<std::string>();
-}
-
 std::string textOr(const json& object, const char* key, std::string_view fallback = "") {
-  return text(object, key).value_or(std::string(fallback));
+  return textOf(object, key).value_or(std::string(fallback));
 }
 
 // A JSON integer that fits in 64 signed bits; nothing for fractions, floats and larger values.
@@ -221,7 +216,7 @@ std::optional<Beacon> vercelCheck(const std::string& token, const HttpCall& call
     std::string state = textOr(d, "readyState", account_texts::kNoDash);
     std::optional<double> created;
     if (auto ms = number(field(d, "createdAt"))) created = *ms / 1000;
-    std::optional<std::string> url = text(d, "url");
+    std::optional<std::string> url = textOf(d, "url");
     json row = item(textOr(*project, "name"), fill(account_texts::kDeploy, {lowerCase(state)}),
                     vercelLight(state), created ? ago(created, now) : "",
                     url ? "https://" + *url : std::string(self.console) + "/dashboard");
@@ -247,8 +242,8 @@ std::optional<Beacon> netlifyCheck(const std::string& token, const HttpCall& cal
         token);
     const json* deploy = firstObject(bodyOr(deploys));
     const json& d = deploy != nullptr ? *deploy : json();
-    std::string state = text(d, "state").value_or(textOr(*site, "state", account_texts::kNoDash));
-    std::string link = text(*site, "admin_url").value_or(textOr(*site, "url"));
+    std::string state = textOf(d, "state").value_or(textOr(*site, "state", account_texts::kNoDash));
+    std::string link = textOf(*site, "admin_url").value_or(textOr(*site, "url"));
     json row =
         item(textOr(*site, "name"), fill(account_texts::kDeploy, {state}), netlifyLight(state),
              deploy != nullptr ? ago(isoDate(field(d, "created_at")), now) : "", link);
@@ -281,7 +276,7 @@ std::optional<Beacon> githubCheck(const std::string& token, const HttpCall& call
       start = slash + 1;
     }
     HttpJSONAnswer runs = apiGet(call, base + "/repos/" + path + "/actions/runs?per_page=1", token);
-    std::string title = text(*repo, "name").value_or(fullName);
+    std::string title = textOf(*repo, "name").value_or(fullName);
     const json* run = firstObject(field(bodyOr(runs), "workflow_runs"));
     if (run != nullptr) {
       bool completed = textOr(*run, "status") == "completed";
@@ -352,7 +347,7 @@ std::optional<Beacon> sentryCheck(const std::string& token, const HttpCall& call
       link = "https://" + org + std::string(kSentryOrgConsoleSuffix) +
              "/issues/?project=" + pathSegment(idText(field(*project, "id")));
     }
-    items.push_back(item(text(*project, "name").value_or(slug), state, light, "", link));
+    items.push_back(item(textOf(*project, "name").value_or(slug), state, light, "", link));
   }
   Beacon beacon = summarize(self, std::move(items), account_texts::kNounProjects);
   beacon.metric = metric(account_texts::kMetricNewErrors, std::to_string(total),
@@ -476,7 +471,7 @@ std::optional<Beacon> renderCheck(const std::string& token, const HttpCall& call
         textOr(service, "name"),
         suspended ? std::string(account_texts::kSuspended) : fill(account_texts::kDeploy, {status}),
         renderLight(suspended, status), "",
-        text(service, "dashboardUrl").value_or(std::string(self.console))));
+        textOf(service, "dashboardUrl").value_or(std::string(self.console))));
   }
   return summarize(self, std::move(items), account_texts::kNounServices);
 }

@@ -15,4 +15,11 @@ std::string indentedJSON(const json& value) {
 
 std::optional<json> parseJSON(std::string_view text) { return platform::parseBoundedJSON(text); }
 
+std::optional<std::string> textOf(const json& object, std::string_view key) {
+  if (!object.is_object()) return std::nullopt;
+  auto it = object.find(key);
+  if (it == object.end() || !it->is_string()) return std::nullopt;
+  return it->get<std::string>();
+}
+
 }  // namespace zirta

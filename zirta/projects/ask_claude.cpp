@@ -25,23 +25,6 @@ namespace {
 using nlohmann::json;
 namespace texts = project_texts;
 
-// The text of `object`'s `key` when it is a string; nothing otherwise.
-std::optional<std::string> textOf(const json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
-
-std::string joinLines(const std::vector<std::string>& lines) {
-  std::string out;
-  for (size_t i = 0; i < lines.size(); ++i) {
-    if (i > 0) out += '\n';
-    out += lines[i];
-  }
-  return out;
-}
-
 // The last non-empty "/"-separated part of `link`; empty when there is none.
 std::string lastPart(std::string_view link) {
   while (!link.empty() && link.back() == '/') link.remove_suffix(1);
@@ -83,7 +66,7 @@ std::optional<std::string> vercelLog(const json& events) {
     lines.push_back(std::move(*line));
     if (lines.size() > kVercelLogLines) lines.pop_front();
   }
-  return joinLines({lines.begin(), lines.end()});
+  return join(std::vector<std::string>(lines.begin(), lines.end()), "\n");
 }
 
 std::optional<std::string> netlifyLog(const json& deploy) {
@@ -94,7 +77,7 @@ std::optional<std::string> netlifyLog(const json& deploy) {
   }
   auto summary = deploy.find("summary");
   if (summary != deploy.end() && summary->is_object()) parts.push_back(compactJSON(*summary));
-  return joinLines(parts);
+  return join(parts, "\n");
 }
 
 std::string deployLog(const std::string& service, const json& item, const ApiHosts& hosts) {
@@ -163,7 +146,7 @@ std::string briefing(const json& star, const std::string& starID, const ItemLog&
   if (troubled.empty()) lines.push_back(std::string(texts::kStatusPageTrouble));
   lines.push_back("");
   lines.push_back(std::string(texts::kBriefingClosing));
-  return validUTF8(joinLines(lines));
+  return validUTF8(join(lines, "\n"));
 }
 
 std::optional<json> starProject(const json& constellations, const std::string& starID,

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "zirta/core/clock.h"
+#include "zirta/core/json_text.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/stars/http_json.h"
@@ -18,13 +19,6 @@ using nlohmann::json;
 
 constexpr double kGhTimeout = 25;
 constexpr double kVercelTimeout = 30;
-
-std::optional<std::string> text(const json& object, const char* key) {
-  if (!object.is_object()) return std::nullopt;
-  auto it = object.find(key);
-  if (it == object.end() || !it->is_string()) return std::nullopt;
-  return it->get<std::string>();
-}
 
 // `output` as an array whose every element is an object; nothing otherwise.
 std::optional<json> arrayOfObjects(std::optional<json> value) {
@@ -59,21 +53,22 @@ Beacon githubBeaconFrom(const std::optional<std::string>& listing, const RunList
   std::vector<BeaconItem> items;
   int failed = 0, running = 0, withCI = 0;
   for (const json& repository : *repositories) {
-    std::optional<double> pushed = iso(text(repository, "pushed_at").value_or(""));
+    std::optional<double> pushed = iso(textOf(repository, "pushed_at").value_or(""));
     if (!pushed || now - *pushed >= maxDays * 86400.0) continue;
 
-    std::string link = text(repository, "html_url").value_or("");
+    std::string link = textOf(repository, "html_url").value_or("");
     json item = {
-        {"titolo", text(repository, "name").value_or(text(repository, "full_name").value_or(""))},
+        {"titolo",
+         textOf(repository, "name").value_or(textOf(repository, "full_name").value_or(""))},
         {"quando", ago(pushed, now)},
         {"link", link}};
-    std::optional<std::string> runs = runListing(text(repository, "full_name").value_or(""));
+    std::optional<std::string> runs = runListing(textOf(repository, "full_name").value_or(""));
     std::optional<json> listed = runs ? decodeJSONBody(*runs) : std::nullopt;
     if (listed && listed->is_array() && !listed->empty() && listed->front().is_object()) {
       const json& run = listed->front();
       ++withCI;
-      std::optional<std::string> status = text(run, "status");
-      std::string conclusion = text(run, "conclusion").value_or("");
+      std::optional<std::string> status = textOf(run, "status");
+      std::string conclusion = textOf(run, "conclusion").value_or("");
       std::string state;
       Light light = Light::kOk;
       if (status != "completed") {
@@ -90,11 +85,11 @@ Beacon githubBeaconFrom(const std::optional<std::string>& listing, const RunList
       } else {
         state = !conclusion.empty() ? conclusion : *status;
       }
-      item["stato"] = fill(texts::kCIRow, {state, text(run, "name").value_or(""),
-                                           text(run, "headBranch").value_or("")});
+      item["stato"] = fill(texts::kCIRow, {state, textOf(run, "name").value_or(""),
+                                           textOf(run, "headBranch").value_or("")});
       item["luce"] = lightValue(light);
-      item["link"] = text(run, "url").value_or(link);
-      std::optional<std::string> created = text(run, "createdAt");
+      item["link"] = textOf(run, "url").value_or(link);
+      std::optional<std::string> created = textOf(run, "createdAt");
       item["quando"] = ago(created ? iso(*created) : std::nullopt, now);
     } else {
       item["stato"] = texts::kNoCI;
@@ -159,13 +154,13 @@ Beacon vercelBeaconFrom(const std::optional<std::string>& output, double now) {
     std::optional<double> moment;
     std::string link;
     if (deployment != nullptr) {
-      state = text(*deployment, "readyState").value_or(state);
+      state = textOf(*deployment, "readyState").value_or(state);
       if (auto it = deployment->find("createdAt"); it != deployment->end() && it->is_number()) {
         // Beyond year 9999 a number is no moment (and would not fit the age's count of days).
         double seconds = it->get<double>() / 1000;
         if (representableMoment(seconds)) moment = seconds;
       }
-      if (std::optional<std::string> url = text(*deployment, "url")) {
+      if (std::optional<std::string> url = textOf(*deployment, "url")) {
         // The vendor gives the host without a scheme.
         bool hasScheme = url->starts_with("https://") || url->starts_with("http://");
         link = hasScheme ? *url : "https://" + *url;
@@ -181,7 +176,7 @@ Beacon vercelBeaconFrom(const std::optional<std::string>& output, double now) {
     } else if (state == "READY") {
       light = Light::kOk;
     }
-    items.push_back(json{{"titolo", text(project, "name").value_or("")},
+    items.push_back(json{{"titolo", textOf(project, "name").value_or("")},
                          {"stato", fill(texts::kDeployRow, {lowerCase(state)})},
                          {"luce", lightValue(light)},
                          {"quando", ago(moment, now)},
