@@ -24,6 +24,7 @@
 
 #include "zirta/core/clock.h"
 #include "zirta/core/json_text.h"
+#include "zirta/core/text_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/dataless.h"
 #include "zirta/platform/documents.h"
@@ -123,15 +124,6 @@ std::vector<std::string> entryNames(const std::filesystem::path& folder) {
     names.push_back(it->path().filename().string());
   }
   return names;
-}
-
-std::string joined(const std::vector<std::string>& texts) {
-  std::string out;
-  for (const std::string& text : texts) {
-    if (!out.empty()) out += ' ';
-    out += text;
-  }
-  return out;
 }
 
 std::string_view trimSpacesAndTabs(std::string_view text) {
@@ -286,11 +278,11 @@ std::vector<std::string> scanProject(const std::filesystem::path& path) {
       if (name == "vercel" || startsWith(name, "@vercel/")) found.insert("vercel");
       lowered.push_back(lowerCase(name));
     }
-    texts.push_back(joined(lowered));
+    texts.push_back(join(lowered, " "));
   }
-  for (std::string_view file : kEnvironmentFiles) texts.push_back(joined(envNames(path / file)));
+  for (std::string_view file : kEnvironmentFiles) texts.push_back(join(envNames(path / file), " "));
 
-  const std::string text = joined(texts);
+  const std::string text = join(texts, " ");
   for (const Marker& marker : markers) {
     for (std::string_view m : marker.texts) {
       if (text.find(m) != std::string::npos) {

@@ -46,8 +46,6 @@ std::optional<double> real(sqlite3_stmt* row, int column) {
   return sqlite3_column_double(row, column);
 }
 
-std::string joined(const std::vector<std::string>& items) { return join(items, ", "); }
-
 std::vector<std::string> columnNames(const Database& db, std::string_view table,
                                      ScanContext& context) {
   std::vector<std::string> names;
@@ -97,7 +95,7 @@ void mailCounts(std::ostream& out, const Database& db, ScanContext& context) {
   std::vector<std::string> tables;
   if (db.query("SELECT name FROM sqlite_master WHERE type='table'", context.problems,
                [&](sqlite3_stmt* row) { tables.push_back(text(row, 0)); })) {
-    printLine(out, fill(texts::kSchemaTables, {joined(tables)}));
+    printLine(out, fill(texts::kSchemaTables, {join(tables, ", ")}));
   }
   db.query("SELECT MAX(date_received), MAX(date_sent), COUNT(*) FROM messages WHERE deleted = 0",
            context.problems, [&](sqlite3_stmt* row) {
@@ -129,7 +127,7 @@ void mailCounts(std::ostream& out, const Database& db, ScanContext& context) {
   std::vector<std::string> labels;
   if (db.query("PRAGMA table_info(labels)", context.problems,
                [&](sqlite3_stmt* row) { labels.push_back(text(row, 1)); })) {
-    printLine(out, fill(texts::kSchemaLabels, {joined(labels)}));
+    printLine(out, fill(texts::kSchemaLabels, {join(labels, ", ")}));
   }
   db.query(
       "SELECT mb.url, COUNT(*) FROM labels l JOIN mailboxes mb ON mb.ROWID = l.mailbox_id GROUP BY "
@@ -145,7 +143,8 @@ void schemaSection(std::ostream& out, const SchemaSection& section,
   if (!db) return;
   printLine(out, fill(texts::kSchemaHeader, {path.string()}));
   for (std::string_view table : section.tables) {
-    printLine(out, fill(texts::kSchemaTable, {table, joined(columnNames(*db, table, context))}));
+    printLine(out,
+              fill(texts::kSchemaTable, {table, join(columnNames(*db, table, context), ", ")}));
   }
   section.counts(out, *db, context);
 }

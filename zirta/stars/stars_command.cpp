@@ -7,25 +7,6 @@ namespace zirta {
 
 namespace {
 
-// `text` with every C0 and C1 control character and DEL replaced by a space, and invalid UTF-8
-// by U+FFFD.
-std::string printable(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (size_t i = 0; i < text.size();) {
-    size_t start = i;
-    char32_t c = nextCodePoint(text, i);
-    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
-      out += ' ';
-    } else if (c == 0xFFFD) {
-      out += "\uFFFD";
-    } else {
-      out.append(text.substr(start, i - start));
-    }
-  }
-  return out;
-}
-
 // A row value in its plain textual form; a missing key or null is empty.
 std::string plain(const BeaconItem& item, const char* key) {
   if (!item.is_object()) return "";
@@ -39,11 +20,12 @@ std::string plain(const BeaconItem& item, const char* key) {
 
 void printStars(std::ostream& out, const std::vector<Beacon>& beacons) {
   for (const Beacon& beacon : beacons) {
-    out << printable(beacon.name) << ": " << lightValue(beacon.light) << " — "
-        << printable(beacon.summary) << "\n";
+    out << terminalText(beacon.name) << ": " << lightValue(beacon.light) << " — "
+        << terminalText(beacon.summary) << "\n";
     for (const BeaconItem& item : beacon.items) {
-      out << "   " << printable(plain(item, "titolo")) << " · " << printable(plain(item, "stato"))
-          << " · " << printable(plain(item, "quando")) << "\n";
+      out << "   " << terminalText(plain(item, "titolo")) << " · "
+          << terminalText(plain(item, "stato")) << " · " << terminalText(plain(item, "quando"))
+          << "\n";
     }
   }
 }
