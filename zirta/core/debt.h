@@ -20,6 +20,10 @@ inline constexpr const char* kReadGroups = "Gruppi";
 inline constexpr const char* kChannelMail = "Email";
 inline constexpr const char* kChannelCalls = "Chiamate";
 
+// How long a conversation may have been waiting and still be a debt: fourteen days. The sources
+// read no further back and the scan shows nothing older, urgent or not.
+inline constexpr double kDebtWindowSeconds = 14 * 86400;
+
 struct Debt {
   std::string channel;
   std::string who;

@@ -12,8 +12,7 @@ namespace zirta {
 
 namespace {
 
-// Fourteen days: nothing older is ever shown, urgent or not.
-constexpr double kMaxHours = 336;
+constexpr double kMaxHours = kDebtWindowSeconds / 3600;
 
 // The enabled readers, in the store table's fixed order; each keeps its own order of records.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,

@@ -18,7 +18,7 @@ namespace texts = source_texts;
 
 namespace {
 
-constexpr int64_t kLookBack = 1209600;  // 14 days
+constexpr auto kLookBack = static_cast<int64_t>(kDebtWindowSeconds);
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStaleDays = 2;
 

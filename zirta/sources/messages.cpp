@@ -15,7 +15,7 @@ namespace zirta {
 
 namespace {
 
-constexpr double kLookBack = 1209600;  // 14 days
+constexpr double kLookBack = kDebtWindowSeconds;
 constexpr size_t kTextsShown = 5;
 
 struct Conversation {

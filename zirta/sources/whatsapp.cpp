@@ -13,7 +13,7 @@ namespace texts = source_texts;
 
 namespace {
 
-constexpr double kLookBack = 1209600;  // 14 days
+constexpr double kLookBack = kDebtWindowSeconds;
 constexpr int64_t kMaxMessages = 20;
 constexpr size_t kShownTexts = 5;
 

@@ -17,7 +17,7 @@ namespace texts = source_texts;
 
 namespace {
 
-constexpr double kLookBack = 1209600;  // 14 days
+constexpr double kLookBack = kDebtWindowSeconds;
 constexpr int64_t kMaxWindow = 50;
 constexpr size_t kNameKeyLength = 4;
 
