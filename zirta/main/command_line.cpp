@@ -96,9 +96,24 @@ int weekReport(const std::vector<std::string>&) { return weekCommand(std::cout);
 
 int readingReport(const std::vector<std::string>&) { return readCommand(std::cout); }
 
-// The watched services as stars: each with its light, its summary and its rows.
-int starsReport(const std::vector<std::string>&) {
+// --stelle: the watched services as stars, each with its light, its summary and its rows; with
+// --seguite, the followed ones.
+int starsReport(const std::vector<std::string>& args) {
+  if (has(args, "--seguite")) {
+    printFollowed(std::cout, userStarContext());
+    return 0;
+  }
   return starsCommand(std::cout, userStarContext());
+}
+
+// --segui ID: follows a star of the sky until it works again.
+int followReport(const std::vector<std::string>& args) {
+  auto it = std::find(args.begin() + 1, args.end(), "--segui");
+  if (std::next(it) == args.end() || std::next(it)->starts_with("-")) {
+    std::cerr << texts::kFollowNeedsAStar << "\n";
+    return 2;
+  }
+  return followCommand(std::cout, std::cerr, *std::next(it), userStarContext());
 }
 
 // The usage: every option, what it prints, where the data is read and kept.
@@ -185,8 +200,8 @@ constexpr Command kCommands[] = {
     {"--help", helpCommand},       {"-h", helpCommand},         {"--aiuto", helpCommand},
     {"--version", versionCommand}, {"--schema", schemaCommand}, {"--fonti", sourcesCommand},
     {"--settimana", weekReport},   {"--leggi", readingReport},  {"--stelle", starsReport},
-    {"--orlea", runMainPath},      {"--notifica", runMainPath}, {"--json", runMainPath},
-    {"--elenco", runMainPath},
+    {"--segui", followReport},     {"--orlea", runMainPath},    {"--notifica", runMainPath},
+    {"--json", runMainPath},       {"--elenco", runMainPath},
 };
 
 }  // namespace

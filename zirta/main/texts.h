@@ -49,6 +49,8 @@ inline constexpr OptionHelp kUsageOptions[] = {
     {"--settimana", "la settimana: arrivati, nel silenzio, onde, minuti restituiti"},
     {"--leggi", "fa leggere al modello i messaggi in attesa e stampa ogni lettura"},
     {"--stelle", "lo stato dei servizi seguiti"},
+    {"--stelle --seguite", "le stelle che segui finché tornano a funzionare"},
+    {"--segui ID", "segue la stella ID (o il suo nome): un avviso a ogni cambio di luce"},
     {"--version", "la versione"},
     {"-h, --help, --aiuto", "questo aiuto"},
 };
@@ -66,6 +68,8 @@ inline constexpr const char* kVersionBuild =
 
 // A command line that cannot mean anything: on standard error, before the usage; status 2.
 inline constexpr const char* kUnknownOption = "opzione sconosciuta: {option}";
+inline constexpr const char* kFollowNeedsAStar =
+    "--segui vuole la stella da seguire, come in: zirta --segui github";
 inline constexpr const char* kHoursAlone =
     "--ore vale solo insieme a --elenco, --json, --notifica o --orlea";
 

@@ -1,7 +1,10 @@
 #include "zirta/stars/stars_command.h"
 
 #include "zirta/core/settings.h"
+#include "zirta/core/text_pattern.h"
 #include "zirta/core/unicode.h"
+#include "zirta/stars/star_watch.h"
+#include "zirta/stars/texts.h"
 
 namespace zirta {
 
@@ -27,6 +30,54 @@ void printStars(std::ostream& out, const std::vector<Beacon>& beacons) {
           << terminalText(plain(item, "stato")) << " · " << terminalText(plain(item, "quando"))
           << "\n";
     }
+  }
+}
+
+int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
+                  const StarContext& context) {
+  const std::vector<Service> shown =
+      starServices(Settings::current(context.store), claudeConnections(context.home),
+                   context.accounts, context.projectServices);
+  const std::string wanted = lowerCase(star);
+  auto it = std::find_if(shown.begin(), shown.end(), [&](const Service& s) {
+    return s.id == wanted || lowerCase(s.name) == wanted;
+  });
+  if (wanted.empty() || it == shown.end()) {
+    err << fill(star_texts::kNotInTheSky, {printable(star)}) << "\n";
+    return 2;
+  }
+  bool already = false;
+  bool stored = context.store.modify(kFollowedStarsKey, [&](const nlohmann::json& value) {
+    std::vector<FollowedStar> followed = followedStars(value);
+    already = std::any_of(followed.begin(), followed.end(),
+                          [&](const FollowedStar& f) { return f.id == it->id; });
+    if (!already) followed.push_back({it->id, ""});
+    return followedStarsValue(followed);
+  });
+  if (!stored) {
+    err << star_texts::kFollowNotStored << "\n";
+    return 1;
+  }
+  out << fill(already ? star_texts::kAlreadyFollowing : star_texts::kFollowing, {it->name}) << "\n";
+  return 0;
+}
+
+void printFollowed(std::ostream& out, const StarContext& context) {
+  std::optional<nlohmann::json> stored = context.store.get(kFollowedStarsKey);
+  std::vector<FollowedStar> followed = followedStars(stored ? *stored : nlohmann::json());
+  if (followed.empty()) {
+    out << star_texts::kNoneFollowed << "\n";
+    return;
+  }
+  out << star_texts::kFollowedHead << "\n";
+  for (const FollowedStar& star : followed) {
+    std::string name = star.id;
+    for (const Service& service : catalog()) {
+      if (service.id == star.id) name = service.name;
+    }
+    std::optional<Light> light = lightFrom(star.light);
+    out << "   " << printable(name) << ": " << (light ? lightWord(*light) : star_texts::kNotSeenYet)
+        << "\n";
   }
 }
 

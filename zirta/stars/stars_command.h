@@ -18,4 +18,14 @@ int starsCommand(std::ostream& out, const StarContext& context = {});
 // feeds and tools may put in any text, print as spaces.
 void printStars(std::ostream& out, const std::vector<Beacon>& beacons);
 
+// Follows the star named `star` (its id or its name, in any case) among those the sky shows for
+// the stored settings, so that it alerts on every change of light until it works again. Prints
+// what it did; on `err`, why it could not (no such star in the sky), with status 2.
+int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
+                  const StarContext& context = {});
+
+// The followed stars, one line each with the light seen at the last cycle, or a line saying
+// that none is followed.
+void printFollowed(std::ostream& out, const StarContext& context = {});
+
 }  // namespace zirta

@@ -102,5 +102,44 @@ TEST(StarsCommand, PrintsTheHomesStarsInCatalogOrder) {
   EXPECT_EQ(server.requests().size(), 4u);
 }
 
+TEST(FollowCommand, FollowsAStarOfTheSkyOnceAndRefusesAnyOther) {
+  testing::TempHome home;
+  platform::Preferences store(home.path());
+  ASSERT_TRUE(store.update({{"extraStars", {"github"}}}));
+  StarContext context;
+  context.home = home.path();
+  context.store = store;
+  struct Case {
+    const char* star;
+    int status;
+    const char* out;
+    const char* err;
+  } cases[] = {
+      {"GitHub", 0, "Seguo GitHub: ti avviso a ogni cambio di luce finché torna a funzionare.\n",
+       ""},
+      {"github", 0, "Seguo già GitHub.\n", ""},
+      {"nessuna\x1b[2J", 2, "",
+       "nessuna stella del cielo si chiama «nessuna [2J»: zirta --stelle le elenca\n"},
+      {"", 2, "", "nessuna stella del cielo si chiama «»: zirta --stelle le elenca\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.star);
+    std::ostringstream out, err;
+    EXPECT_EQ(followCommand(out, err, c.star, context), c.status);
+    EXPECT_EQ(out.str(), c.out);
+    EXPECT_EQ(err.str(), c.err);
+  }
+  EXPECT_EQ(*store.get("stelleSeguite"), json::array({json{{"id", "github"}, {"luce", ""}}}));
+
+  testing::RunResult run =
+      testing::runProgram(testing::zirtaExe(), {"--stelle", "--seguite"}, home.path());
+  EXPECT_EQ(run.status, 0);
+  EXPECT_EQ(run.out, "Stelle seguite:\n   GitHub: non ancora guardata\n");
+  EXPECT_EQ(testing::runProgram(testing::zirtaExe(), {"--segui"}, home.path()).status, 2);
+  ASSERT_TRUE(store.remove("stelleSeguite"));
+  EXPECT_EQ(testing::runProgram(testing::zirtaExe(), {"--stelle", "--seguite"}, home.path()).out,
+            "Nessuna stella seguita.\n");
+}
+
 }  // namespace
 }  // namespace zirta

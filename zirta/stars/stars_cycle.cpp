@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "zirta/stars/http_json.h"
+#include "zirta/stars/star_watch.h"
 #include "zirta/stars/status_pages.h"
 #include "zirta/stars/texts.h"
 #include "zirta/stars/tool_beacons.h"
@@ -179,44 +180,67 @@ std::set<std::string> rememberedAlerts(const json& value) {
 
 void alertBrokenStars(const std::vector<Beacon>& beacons, const Settings& settings,
                       const StarContext& context) {
-  std::optional<json> stored = context.store.get(kStarAlertsKey);
-  const std::set<std::string> remembered = rememberedAlerts(stored ? *stored : json());
+  StarAlerts alerts;
+  StarAlertRules rules;
+  std::vector<FollowAlert> follows;
+  // What is announced must be remembered first, in the same write as the streaks and the
+  // followed stars: a store that cannot be written would otherwise announce the same stars
+  // again on every run.
+  const double now = nowSeconds();
+  bool stored = context.store.modify([&](json& object) {
+    auto value = [&](const char* key) {
+      auto it = object.find(key);
+      return it == object.end() ? json() : *it;
+    };
+    rules = starAlertRules(object);
+    alerts = judgeStars(beacons, rememberedAlerts(value(kStarAlertsKey)), value(kStarStreaksKey),
+                        rules, now);
+    object[kStarAlertsKey] = std::vector<std::string>(alerts.current.begin(), alerts.current.end());
+    // Streaks are kept only when the rules need them.
+    if (!rules.plain() && !alerts.streaks.empty()) {
+      object[kStarStreaksKey] = alerts.streaks;
+    } else {
+      object.erase(kStarStreaksKey);
+    }
+    if (object.contains(kFollowedStarsKey)) {
+      std::vector<FollowedStar> followed = followedStars(value(kFollowedStarsKey));
+      follows = followAlerts(beacons, followed);
+      if (followed.empty()) {
+        object.erase(kFollowedStarsKey);
+      } else {
+        object[kFollowedStarsKey] = followedStarsValue(followed);
+      }
+    }
+  });
+  if (!stored) return;
 
-  std::set<std::string> current;
-  std::vector<std::string> lines;
-  auto add = [&](const std::string& key, std::string line) {
-    current.insert(key);
-    if (!remembered.contains(key)) lines.push_back(std::move(line));
+  auto send = [&](const std::vector<std::string>& lines, std::string_view one,
+                  std::string_view many) {
+    if (lines.empty()) return;
+    std::string title =
+        lines.size() == 1 ? std::string(one) : fill(many, {std::to_string(lines.size())});
+    std::string body;
+    for (size_t i = 0; i < lines.size() && i < kAlertLines; ++i) {
+      body += (i > 0 ? "\n" : "") + lines[i];
+    }
+    deliver(title, body, settings, nullptr, context.home);
   };
-  for (const Beacon& beacon : beacons) {
-    if (beacon.light != Light::kBroken) continue;
-    bool brokenRows = false;
-    for (const BeaconItem& item : beacon.items) {
-      if (itemText(item, "luce") != lightValue(Light::kBroken)) continue;
-      brokenRows = true;
-      std::string title = itemText(item, "titolo");
-      add(beacon.id + ":" + title + ":" + itemText(item, "link"),
-          fill(texts::kBrokenRowLine, {beacon.name, title, itemText(item, "stato")}));
+  send(alerts.brokenLines, texts::kOneStarBroke, texts::kStarsBroke);
+  send(alerts.warnLines, texts::kOneStarToLookAt, texts::kStarsToLookAt);
+  if (alerts.recovered.size() == 1) {
+    const auto& [name, downFor] = alerts.recovered.front();
+    deliver(fill(texts::kStarBackTitle, {name}), fill(texts::kStarBackBody, {downFor}), settings,
+            nullptr, context.home);
+  } else if (!alerts.recovered.empty()) {
+    std::vector<std::string> lines;
+    for (const auto& [name, downFor] : alerts.recovered) {
+      lines.push_back(fill(texts::kStarBackLine, {name, downFor}));
     }
-    if (!brokenRows) {
-      add(beacon.id + ":stato", fill(texts::kBrokenStarLine, {beacon.name, beacon.summary}));
-    }
+    send(lines, "", texts::kStarsBackTitle);
   }
-
-  // What was announced must be remembered first: a store that cannot be written would otherwise
-  // announce the same broken stars again on every run.
-  if (!context.store.set(kStarAlertsKey,
-                         json(std::vector<std::string>(current.begin(), current.end())))) {
-    return;
+  for (const FollowAlert& follow : follows) {
+    deliver(follow.title, follow.body, settings, nullptr, context.home);
   }
-  if (lines.empty()) return;
-  std::string title = lines.size() == 1 ? std::string(texts::kOneStarBroke)
-                                        : fill(texts::kStarsBroke, {std::to_string(lines.size())});
-  std::string body;
-  for (size_t i = 0; i < lines.size() && i < kAlertLines; ++i) {
-    body += (i > 0 ? "\n" : "") + lines[i];
-  }
-  deliver(title, body, settings, nullptr, context.home);
 }
 
 }  // namespace zirta

@@ -310,6 +310,43 @@ TEST(AlertBrokenStars, AnnouncesOnlyWhatNewlyBroke) {
   }
 }
 
+// The stored rules, the streaks and a followed star, through the store and Trelvo, cycle by
+// cycle as the agent runs them (each cycle reads back what the last one stored).
+TEST(AlertBrokenStars, FollowsTheStoredRulesAndTheFollowedStars) {
+  StarsHome home;
+  ASSERT_TRUE(home.store().update(json{{"stelleSoglia", 3},
+                                       {"stelleRipresa", 2},
+                                       {"stelleSeguite", json::array({json{{"id", "b"}}})}}));
+  Beacon fineA{"a", "Na", Light::kOk, "tutto funziona", {}, ""};
+  Beacon warnB{"b", "Nb", Light::kWarn, "qualche rallentamento", {}, ""};
+  Beacon fineB{"b", "Nb", Light::kOk, "tutto funziona", {}, ""};
+  struct Cycle {
+    std::vector<Beacon> beacons;
+    std::vector<std::pair<std::string, std::string>> alerts;
+  } cycles[] = {
+      {{broken("a"), broken("b")}, {}},
+      {{broken("a"), warnB}, {{"Nb: da guardare", "qualche rallentamento"}}},
+      {{broken("a"), warnB}, {{"Una stella è rossa", "Na: guasto in corso"}}},
+      {{fineA, fineB}, {{"Nb è tornata a funzionare", "Non la seguo più."}}},
+      {{fineA, broken("b")}, {{"Na è tornata a funzionare", "dopo 0 min"}}},
+      {{fineA, broken("b")}, {}},
+  };
+  size_t expected = 0;
+  for (size_t i = 0; i < std::size(cycles); ++i) {
+    SCOPED_TRACE("cycle " + std::to_string(i + 1));
+    alertBrokenStars(cycles[i].beacons, home.settings(), home.context());
+    expected += cycles[i].alerts.size();
+    auto alerts =
+        cycles[i].alerts.empty() ? home.alerts(expected + 1, 0.3) : home.alerts(expected, 5);
+    ASSERT_EQ(alerts.size(), expected);
+    std::vector<std::pair<std::string, std::string>> last(alerts.end() - cycles[i].alerts.size(),
+                                                          alerts.end());
+    EXPECT_EQ(last, cycles[i].alerts);
+  }
+  EXPECT_FALSE(home.store().get("stelleSeguite").has_value());
+  EXPECT_EQ(rememberedAlerts(*home.store().get(kStarAlertsKey)), std::set<std::string>{});
+}
+
 TEST(RememberedAlerts, ReadsOnlyTextsOfAnArray) {
   EXPECT_EQ(rememberedAlerts(json::array({"a", 1, "b", nullptr, "a"})),
             (std::set<std::string>{"a", "b"}));

@@ -62,5 +62,44 @@ inline constexpr std::string_view kOneStarBroke = "Una stella è rossa";
 inline constexpr std::string_view kStarsBroke = "{n} stelle rosse";
 inline constexpr std::string_view kBrokenRowLine = "{name}: {title} — {state}";
 inline constexpr std::string_view kBrokenStarLine = "{name}: {summary}";
+// Alerts of stars to look at, when the user asks for them (their lines as kBrokenStarLine).
+inline constexpr std::string_view kOneStarToLookAt = "Una stella da guardare";
+inline constexpr std::string_view kStarsToLookAt = "{n} stelle da guardare";
+// Alerted stars working again: one alone, its title and how long it was down; several, a title
+// and a line each.
+inline constexpr std::string_view kStarBackTitle = "{name} è tornata a funzionare";
+inline constexpr std::string_view kStarBackBody = "dopo {time}";
+inline constexpr std::string_view kStarsBackTitle = "{n} stelle sono tornate a funzionare";
+inline constexpr std::string_view kStarBackLine = "{name} è tornata a funzionare dopo {time}";
+// A followed star: each change of light, and the last alert when it works again.
+inline constexpr std::string_view kFollowedChangeTitle = "{name}: {light}";
+inline constexpr std::string_view kFollowedBackTitle = "{name} è tornata a funzionare";
+inline constexpr std::string_view kFollowEnded = "Non la seguo più.";
+
+// Following a star from the command line.
+inline constexpr std::string_view kFollowing =
+    "Seguo {name}: ti avviso a ogni cambio di luce finché torna a funzionare.";
+inline constexpr std::string_view kAlreadyFollowing = "Seguo già {name}.";
+inline constexpr std::string_view kNotInTheSky =
+    "nessuna stella del cielo si chiama «{star}»: zirta --stelle le elenca";
+inline constexpr std::string_view kFollowNotStored =
+    "non riesco a scrivere le preferenze: la stella non è seguita";
+inline constexpr std::string_view kFollowedHead = "Stelle seguite:";
+inline constexpr std::string_view kNoneFollowed = "Nessuna stella seguita.";
+inline constexpr std::string_view kNotSeenYet = "non ancora guardata";
+
+// How long a star was down.
+inline constexpr std::string_view kMinutes = "{n} min";
+inline constexpr std::string_view kHours = "{n} h";
+inline constexpr std::string_view kHoursMinutes = "{h} h {m} min";
+inline constexpr std::string_view kOneDay = "1 giorno";
+inline constexpr std::string_view kDays = "{n} giorni";
+
+// The lights in words.
+inline constexpr std::string_view kLightOk = "funziona";
+inline constexpr std::string_view kLightWarn = "da guardare";
+inline constexpr std::string_view kLightBroken = "rossa";
+inline constexpr std::string_view kLightOff = "non raggiungibile";
+inline constexpr std::string_view kLightQuiet = "in silenzio";
 
 }  // namespace zirta::star_texts
