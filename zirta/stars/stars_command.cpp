@@ -43,7 +43,7 @@ int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
     return s.id == wanted || lowerCase(s.name) == wanted;
   });
   if (wanted.empty() || it == shown.end()) {
-    err << fill(star_texts::kNotInTheSky, {printable(star)}) << "\n";
+    err << fill(star_texts::kNotInTheSky, {terminalText(star)}) << "\n";
     return 2;
   }
   bool already = false;
@@ -76,7 +76,7 @@ void printFollowed(std::ostream& out, const StarContext& context) {
       if (service.id == star.id) name = service.name;
     }
     std::optional<Light> light = lightFrom(star.light);
-    out << "   " << printable(name) << ": " << (light ? lightWord(*light) : star_texts::kNotSeenYet)
+    out << "   " << terminalText(name) << ": " << (light ? lightWord(*light) : star_texts::kNotSeenYet)
         << "\n";
   }
 }
