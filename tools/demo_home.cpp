@@ -10,6 +10,7 @@
 #include "testing/fixture_home.h"
 #include "zirta/core/clock.h"
 #include "zirta/core/debt.h"
+#include "zirta/core/stored_lists.h"
 #include "zirta/platform/preferences.h"
 
 using zirta::testing::ChatMessage;
@@ -111,7 +112,7 @@ int main(int argc, char** argv) {
                         .date = francesca,
                         .asks = true};
   if (!zirta::platform::Preferences(home.path())
-           .set("lasciati", nlohmann::json::array({dismissed.key()}))) {
+           .set(zirta::kDismissedKey, nlohmann::json::array({dismissed.key()}))) {
     std::fprintf(stderr, "cannot write the preference store of %s\n", home.path().c_str());
     return 1;
   }

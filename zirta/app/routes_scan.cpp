@@ -8,9 +8,9 @@
 #include "zirta/agent/reply_drafting.h"
 #include "zirta/app/routes.h"
 #include "zirta/app/scan_payload.h"
-#include "zirta/app/stored_lists.h"
 #include "zirta/app/texts.h"
 #include "zirta/core/settings.h"
+#include "zirta/core/stored_lists.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/replies/open_conversation.h"
@@ -33,8 +33,15 @@ Scan freshScan(const Settings& settings, const SceneContext& context) {
 }
 
 // The answer of a change to a stored list.
-json listChanged(bool stored) {
-  if (stored) return {{"ok", true}};
+json listChanged(platform::WriteResult stored) {
+  switch (stored) {
+    case platform::WriteResult::kWritten:
+      return {{"ok", true}};
+    case platform::WriteResult::kTooLarge:
+      return {{"errore", scene_texts::kStoreTooLarge}};
+    case platform::WriteResult::kUnwritable:
+      break;
+  }
   return {{"errore", scene_texts::kStoreUnwritable}};
 }
 
@@ -77,7 +84,7 @@ RouteAnswer sendRoute(const QueryMap& parameters, SceneContext& context) {
   // A reply the user still has to finish ("nota") leaves the conversation waiting.
   const bool done = answer.value("ok", false) == true && !answer.contains("nota");
   if (done && parameters.contains("key")) {
-    addToStoredList(platform::Preferences(context.home), kDismissedKey, parameters.at("key"));
+    (void)addToStoredList(platform::Preferences(context.home), kDismissedKey, parameters.at("key"));
   }
   return {std::move(answer)};
 }

@@ -1,9 +1,9 @@
 #include "zirta/app/scan_payload.h"
 
 #include "zirta/agent/reply_drafting.h"
-#include "zirta/app/stored_lists.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/settings.h"
+#include "zirta/core/stored_lists.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"

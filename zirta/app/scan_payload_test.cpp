@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "testing/fixture_home.h"
-#include "zirta/app/stored_lists.h"
 #include "zirta/core/json_text.h"
+#include "zirta/core/stored_lists.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"

@@ -101,6 +101,40 @@ TEST_F(SceneProbe, OnlyThePagesOwnCallsReachTheApi) {
   EXPECT_TRUE(run.quit) << run.out;
 }
 
+// A stranger's mail whose sender's name is 4.3 MB, dismissed from the scene: its name reaches
+// the scene cut, the dismissal is kept, and every setting stays in a preference file its
+// reader still accepts.
+TEST_F(SceneProbe, AStrangersEndlessNameDismissedKeepsEverySetting) {
+  testing::FixtureHome home;
+  home.addSentMail({"sconosciuto@example.org"}, nowSeconds() - 86400 * 3);
+  home.addMail({.from = "sconosciuto@example.org",
+                .fromName = std::string(size_t{4300} << 10, 'N'),
+                .subject = "Quando ci vediamo?",
+                .date = nowSeconds() - 7200});
+  const json settings = {{"messages", false}, {"whatsapp", false}, {"groups", false},
+                         {"calls", false},    {"evening", 1200},   {"signature", "Anna"},
+                         {"onboarded", true}, {"vip", {"Luca"}}};
+  ASSERT_TRUE(platform::Preferences(home.path()).update(settings));
+  const std::string script = afterStart(R"JS(
+    const scan = await (await fetch('/api/zirta')).json();
+    const mail = scan.elenco.find((d) => d.canale === 'Email');
+    const left = await (await fetch('/api/azione?tipo=lascia&key=' +
+                                    encodeURIComponent(mail.key))).json();
+    const after = await (await fetch('/api/zirta')).json();
+    return JSON.stringify({chi: mail.chi.length, left, dopo: after.elenco.length});
+  )JS");
+  auto run = testing::runScene(home.path(), {.script = script});
+  ASSERT_TRUE(run.probe) << run.out.substr(0, 2000);
+  EXPECT_EQ(json::parse(*run.probe, nullptr, false),
+            (json{{"chi", 200}, {"left", {{"ok", true}}}, {"dopo", 0}}))
+      << run.probe->substr(0, 2000);
+  const platform::Preferences store(home.path());
+  for (const auto& [key, value] : settings.items()) EXPECT_EQ(store.get(key), value) << key;
+  EXPECT_EQ(store.get("lasciati").value_or(json()).size(), 1u);
+  EXPECT_LT(fs::file_size(store.path()), size_t{64} << 10);
+  EXPECT_TRUE(run.quit) << run.out.substr(0, 2000);
+}
+
 // The window never leaves the scene: an outside address goes to the default browser (here a
 // recorder in the XDG folders of the test's home). The picture is the scene as a PNG file; a picture that
 // cannot be written is reported as an error.

@@ -19,6 +19,9 @@ inline constexpr std::string_view kUnknownAction = "azione sconosciuta";
 // A change the preference store could not keep.
 inline constexpr std::string_view kStoreUnwritable =
     "Non riesco a salvare: le preferenze non si possono scrivere";
+// A change that would make the preference store larger than it may grow.
+inline constexpr std::string_view kStoreTooLarge =
+    "Non riesco a salvare: le preferenze diventerebbero troppo grandi";
 
 // The test notification when nothing waits.
 inline constexpr std::string_view kTestTitleNothing = "Niente da leggere che chieda una risposta";

@@ -14,6 +14,21 @@ std::string shortText(std::string_view text, size_t limit) {
   return firstGraphemes(line, limit == 0 ? 0 : limit - 1) + "…";
 }
 
+std::string boundedText(std::string_view text, size_t graphemes, size_t bytes) {
+  constexpr std::string_view kEllipsis = "…";
+  if (text.size() <= graphemes && text.size() <= bytes) return std::string(text);
+  if (graphemePrefix(text, graphemes, bytes) == text.size()) return std::string(text);
+  if (graphemes == 0 || bytes < kEllipsis.size()) return {};
+  size_t end = graphemePrefix(text, graphemes - 1, bytes - kEllipsis.size());
+  if (end == 0 && graphemes > 1) {
+    // One character of endless combining marks: keep whole code points.
+    end = std::min(text.size(), bytes - kEllipsis.size());
+    while (end > 0 && end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80)
+      --end;
+  }
+  return std::string(text.substr(0, end)) + std::string(kEllipsis);
+}
+
 std::string join(std::span<const std::string> items, std::string_view separator) {
   std::string out;
   for (size_t i = 0; i < items.size(); ++i) {

@@ -29,6 +29,38 @@ TEST(TextForms, AgeAndShortAtTheirBoundaries) {
   EXPECT_EQ(shortText("abcdef", 4), "abc…");
 }
 
+// Outside text is cut at a character boundary within both bounds, "…" included; what fits is
+// left alone, and one character of endless combining marks is cut between code points.
+TEST(TextForms, BoundedTextCutsWholeCharactersWithinBothBounds) {
+  std::string thumbs;
+  for (int i = 0; i < 10; ++i) thumbs += "👍🏽";  // 8 bytes each
+  std::string endless = "e";
+  for (int i = 0; i < 100; ++i) endless += "\u0301";  // combining acute, 2 bytes each
+  struct Case {
+    std::string text;
+    size_t graphemes, bytes;
+    std::string expected;
+  } cases[] = {
+      {"Anna Rossi", 200, 1024, "Anna Rossi"},
+      {std::string(200, 'a'), 200, 1024, std::string(200, 'a')},
+      {std::string(201, 'a'), 200, 1024, std::string(199, 'a') + "…"},
+      {std::string(5000, 'a'), 200, 100, std::string(97, 'a') + "…"},
+      {thumbs, 10, 1024, thumbs},
+      {thumbs, 9, 1024, thumbs.substr(0, 64) + "…"},
+      {thumbs, 200, 40, thumbs.substr(0, 32) + "…"},
+      {endless, 200, 40, endless.substr(0, 37) + "…"},
+      {"\xFF\xFE" + std::string(300, 'a'), 200, 1024, "\xFF\xFE" + std::string(197, 'a') + "…"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.expected);
+    const std::string cut = boundedText(c.text, c.graphemes, c.bytes);
+    EXPECT_EQ(cut, c.expected);
+    EXPECT_LE(cut.size(), c.bytes);
+  }
+  const std::string name(size_t{4300} << 10, 'n');
+  EXPECT_EQ(boundedText(name), std::string(kNameGraphemes - 1, 'n') + "…");
+}
+
 TEST(TimeForms, IsoReadsInternetDateTimesWithAZone) {
   struct Case {
     const char* text;

@@ -125,6 +125,24 @@ std::string firstGraphemes(std::string_view text, size_t count) {
   return std::string(text.substr(0, end));
 }
 
+size_t graphemePrefix(std::string_view text, size_t count, size_t bytes) {
+  icu::BreakIterator* it = characterIterator();
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
+  size_t end = 0;
+  if (it != nullptr && U_SUCCESS(status)) {
+    it->setText(ut, status);
+    size_t n = 0;
+    for (int32_t pos = it->next(); pos != icu::BreakIterator::DONE && n < count; pos = it->next()) {
+      if (static_cast<size_t>(pos) > bytes) break;
+      end = static_cast<size_t>(pos);
+      ++n;
+    }
+  }
+  utext_close(ut);
+  return end;
+}
+
 std::string validUTF8(std::string_view text) {
   if (isASCII(text)) return std::string(text);
   std::string out;

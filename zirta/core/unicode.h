@@ -32,6 +32,10 @@ size_t graphemeCount(std::string_view text);
 // The first `count` user-perceived characters of `text` (all of it when shorter).
 std::string firstGraphemes(std::string_view text, size_t count);
 
+// The length in bytes of the longest start of `text` made of whole user-perceived characters
+// that holds at most `count` of them and at most `bytes` bytes. Reads only as far as it needs.
+size_t graphemePrefix(std::string_view text, size_t count, size_t bytes);
+
 // `text` with every invalid UTF-8 sequence replaced by U+FFFD, for receivers that refuse the
 // whole text otherwise (D-Bus, JSON writers).
 std::string validUTF8(std::string_view text);

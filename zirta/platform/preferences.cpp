@@ -13,8 +13,6 @@ namespace {
 
 using nlohmann::json;
 
-// The largest preference file we read; anything longer is not one of ours.
-constexpr size_t kPreferenceFileLimit = size_t{4} << 20;
 // How long a write waits for another writer's lock before it fails.
 constexpr auto kLockLimit = std::chrono::seconds(10);
 
@@ -82,24 +80,29 @@ bool Preferences::update(const json& values) const {
   });
 }
 
-bool Preferences::modify(const std::function<void(json& object)>& change) const {
+WriteResult Preferences::change(const std::function<void(json& object)>& change) const {
   std::error_code ec;
   std::filesystem::create_directories(path_.parent_path(), ec);
   FileLock lock(lockPath_, std::chrono::duration_cast<std::chrono::milliseconds>(kLockLimit));
-  if (!lock.held()) return false;
+  if (!lock.held()) return WriteResult::kUnwritable;
   Contents current = readContents(path_);
   // A store that exists but cannot be read still holds the user's settings.
-  if (current.unreadable) return false;
-  if (current.malformed && !keepAside(path_, kPreferenceFileLimit)) return false;
+  if (current.unreadable) return WriteResult::kUnwritable;
+  // What is too large to read back is refused before a malformed file is moved aside, so a
+  // refused write leaves everything where it was.
   change(current.object);
-  if (!current.object.is_object()) return false;
-  return writeFileAtomically(path_,
-                             current.object.dump(-1, ' ', false, json::error_handler_t::replace));
+  if (!current.object.is_object()) return WriteResult::kUnwritable;
+  const std::string text = current.object.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (text.size() > kPreferenceFileLimit) return WriteResult::kTooLarge;
+  if (current.malformed && !keepAside(path_, kPreferenceFileLimit)) {
+    return WriteResult::kUnwritable;
+  }
+  return writeFileAtomically(path_, text) ? WriteResult::kWritten : WriteResult::kUnwritable;
 }
 
-bool Preferences::modify(const std::string& key,
-                         const std::function<json(const json& value)>& change) const {
-  return modify([&](json& object) {
+WriteResult Preferences::change(const std::string& key,
+                                const std::function<json(const json& value)>& change) const {
+  return this->change([&](json& object) {
     auto it = object.find(key);
     json value = change(it == object.end() ? json() : *it);
     if (value.is_null()) {
@@ -108,6 +111,15 @@ bool Preferences::modify(const std::string& key,
       object[key] = std::move(value);
     }
   });
+}
+
+bool Preferences::modify(const std::function<void(json& object)>& change) const {
+  return this->change(change) == WriteResult::kWritten;
+}
+
+bool Preferences::modify(const std::string& key,
+                         const std::function<json(const json& value)>& change) const {
+  return this->change(key, change) == WriteResult::kWritten;
 }
 
 bool Preferences::set(const std::string& key, json value) const {

@@ -13,6 +13,14 @@
 
 namespace zirta::platform {
 
+// The largest preference file: the reader takes nothing longer as ours, and no write of ours
+// produces anything longer.
+inline constexpr size_t kPreferenceFileLimit = size_t{4} << 20;
+
+// What a write did. kTooLarge: the object would not fit in kPreferenceFileLimit, so nothing was
+// written and the file is as it was.
+enum class WriteResult { kWritten, kUnwritable, kTooLarge };
+
 class Preferences {
  public:
   // The store under the given home folder.
@@ -22,7 +30,8 @@ class Preferences {
   static const Preferences& standard();
 
   // The whole object; empty when the file is missing, malformed (not a JSON object, nested
-  // deeper than 512 levels, over 4 MB) or cannot be read (permissions, not a regular file).
+  // deeper than 512 levels, over kPreferenceFileLimit) or cannot be read (permissions, not a
+  // regular file).
   nlohmann::json all() const;
 
   // The value under `key`, or nothing when absent.
@@ -32,7 +41,8 @@ class Preferences {
   // A malformed file is first kept aside as preferences.json.corrupt, or, when that exists, as
   // preferences.json.corrupt-YYYYMMDD-HHMMSS. False when the store cannot be
   // written: the lock is not had within 10 seconds, the file exists but cannot be read (it is
-  // then never written over), a malformed file cannot be kept aside, or the write fails.
+  // then never written over), a malformed file cannot be kept aside, the new object would be
+  // longer than kPreferenceFileLimit (the file is then left as it was), or the write fails.
   [[nodiscard]] bool update(const nlohmann::json& values) const;
 
   // Changes the whole object with `change` under the store's lock, so that a read-modify-write
@@ -41,10 +51,15 @@ class Preferences {
   // when the file is missing or malformed) and must not call back into the store. False when
   // the store cannot be written, as for update(); `change` may then not have run.
   [[nodiscard]] bool modify(const std::function<void(nlohmann::json& object)>& change) const;
+  // The same, telling a write refused for its size from the other failures.
+  [[nodiscard]] WriteResult change(const std::function<void(nlohmann::json& object)>& change) const;
 
   // The same for one value: `change` gets the value under `key` (null when absent) and gives
   // the new one; null removes the key.
   [[nodiscard]] bool modify(
+      const std::string& key,
+      const std::function<nlohmann::json(const nlohmann::json& value)>& change) const;
+  [[nodiscard]] WriteResult change(
       const std::string& key,
       const std::function<nlohmann::json(const nlohmann::json& value)>& change) const;
 

@@ -93,6 +93,28 @@ TEST(Preferences, EachMalformedFileIsKeptAsideBeforeTheFirstWrite) {
   EXPECT_EQ(store.all().size(), 2u);
 }
 
+// No write of ours makes a file its reader would refuse: a value that would take the store past
+// kPreferenceFileLimit fails as too large, and the file keeps every byte it had, settings
+// included, with nothing kept aside. A value that just fits is written and read back.
+TEST(Preferences, AWriteTooLargeToReadBackLeavesTheFileAsItWas) {
+  testing::TempHome home;
+  Preferences store(home.path());
+  ASSERT_TRUE(store.update({{"evening", 1200}, {"signature", "Anna"}}));
+  const std::string before = *readFile(home.path() / kStoreFile);
+  const std::string huge(kPreferenceFileLimit, 'x');
+  EXPECT_EQ(store.change([&](json& object) { object["lasciati"] = json::array({huge}); }),
+            WriteResult::kTooLarge);
+  EXPECT_FALSE(store.set("lasciati", json::array({huge})));
+  EXPECT_EQ(readFile(home.path() / kStoreFile), before);
+  EXPECT_TRUE(filesStartingWith(home, "preferences.json.").empty());
+
+  const size_t room = kPreferenceFileLimit - before.size() - std::string(R"(,"x":"")").size();
+  ASSERT_TRUE(store.set("x", std::string(room, 'x')));
+  EXPECT_EQ(readFile(home.path() / kStoreFile, kPreferenceFileLimit + 1)->size(),
+            kPreferenceFileLimit);
+  EXPECT_EQ(store.get("evening"), json(1200));
+}
+
 // A store that exists but cannot be read (permissions, a special file) still holds the user's
 // settings: it reads as empty, is never written over, and every write says it failed.
 TEST(Preferences, AStoreThatCannotBeReadIsNeverWrittenOver) {

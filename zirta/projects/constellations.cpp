@@ -24,6 +24,7 @@
 
 #include "zirta/core/clock.h"
 #include "zirta/core/json_text.h"
+#include "zirta/core/stored_lists.h"
 #include "zirta/core/text_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/dataless.h"
@@ -93,7 +94,6 @@ constexpr GitHost kGitHosts[] = {
 constexpr size_t kEnvLineBuffer = 4096;
 
 constexpr std::string_view kCacheFile = "costellazioni.json";
-constexpr std::string_view kHiddenKey = "costellazioniNascoste";
 // Our own cache is small; a larger file is not one of ours.
 constexpr size_t kCacheLimit = 16 * 1024 * 1024;
 
@@ -177,14 +177,7 @@ json constellationObject(const Constellation& c) {
 }
 
 std::set<std::string> hiddenNames(const std::filesystem::path& home) {
-  std::set<std::string> hidden;
-  auto stored = platform::Preferences(home).get(std::string(kHiddenKey));
-  if (stored && stored->is_array()) {
-    for (const json& name : *stored) {
-      if (name.is_string()) hidden.insert(name.get<std::string>());
-    }
-  }
-  return hidden;
+  return storedSet(platform::Preferences(home), kHiddenConstellationsKey);
 }
 
 }  // namespace

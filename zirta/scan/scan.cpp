@@ -1,9 +1,11 @@
 #include "zirta/scan/scan.h"
 
 #include <algorithm>
-#include <unordered_set>
+#include <set>
 
 #include "zirta/core/reading_cache.h"
+#include "zirta/core/stored_lists.h"
+#include "zirta/core/text_forms.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/scan/urgency.h"
 #include "zirta/sources/stores.h"
@@ -14,11 +16,24 @@ namespace {
 
 constexpr double kMaxHours = kDebtWindowSeconds / 3600;
 
+// An address longer than this is no address any application opens.
+constexpr size_t kLinkBytes = 4096;
+
+// What the other applications' stores hold is written by strangers: a name, a handle or a text
+// of any length is cut before it becomes a key, a stored list's entry or a line of a tide.
+void boundOutsideText(Debt& d) {
+  d.who = boundedText(d.who);
+  d.handle = boundedText(d.handle);
+  d.text = boundedText(d.text, kTextGraphemes, kTextBytes);
+  if (d.link.size() > kLinkBytes) d.link.clear();
+}
+
 // The enabled readers, in the store table's fixed order; each keeps its own order of records.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,
                           const SourceStatements& statements) {
   std::vector<Debt> debts;
   auto add = [&](std::vector<Debt> more) {
+    for (Debt& d : more) boundOutsideText(d);
     debts.insert(debts.end(), std::make_move_iterator(more.begin()),
                  std::make_move_iterator(more.end()));
   };
@@ -47,13 +62,8 @@ Scan scan(const Settings& settings, ScanContext context, const SourceStatements&
   }
   const size_t keptCount = kept.size();
 
-  std::unordered_set<std::string> dismissed;
-  if (auto stored = platform::Preferences(context.home).get("lasciati");
-      stored && stored->is_array()) {
-    for (const auto& k : *stored) {
-      if (k.is_string()) dismissed.insert(k.get<std::string>());
-    }
-  }
+  const std::set<std::string> dismissed =
+      storedSet(platform::Preferences(context.home), kDismissedKey);
   std::erase_if(kept, [&](const Debt& d) {
     if (d.urgent.empty() && !d.asks && (d.closed() || modelSaysNothingAsked(d, readings))) {
       return true;

@@ -6,6 +6,7 @@
 
 #include "zirta/core/contacts.h"
 #include "zirta/core/percent_encoding.h"
+#include "zirta/core/text_forms.h"
 #include "zirta/core/text_rules.h"
 #include "zirta/core/unicode.h"
 #include "zirta/sources/database.h"
@@ -33,8 +34,10 @@ Debt threadDebt(sqlite3_stmt* row, const std::string& address, const ContactName
     auto it = names.find(address);
     name = it != names.end() ? it->second : address;
   }
-  std::string subject = str(row, 2).value_or("");
-  std::string summary = str(row, 3).value_or("");
+  // Cut before anything reads them: a stranger writes these.
+  name = boundedText(name);
+  const std::string subject = boundedText(str(row, 2).value_or(""));
+  const std::string summary = boundedText(str(row, 3).value_or(""), kTextGraphemes, kTextBytes);
 
   Debt debt;
   debt.channel = kChannelMail;

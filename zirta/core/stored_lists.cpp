@@ -1,4 +1,4 @@
-#include "zirta/app/stored_lists.h"
+#include "zirta/core/stored_lists.h"
 
 #include <algorithm>
 
@@ -21,6 +21,11 @@ std::vector<std::string> textsOf(const json& value) {
   return texts;
 }
 
+// What one entry takes in the stored list: its JSON form and the comma before it.
+size_t storedBytes(const std::string& text) {
+  return json(text).dump(-1, ' ', false, json::error_handler_t::replace).size() + 1;
+}
+
 }  // namespace
 
 std::vector<std::string> storedList(const platform::Preferences& store, const std::string& key) {
@@ -33,22 +38,27 @@ std::set<std::string> storedSet(const platform::Preferences& store, const std::s
   return {texts.begin(), texts.end()};
 }
 
-bool addToStoredList(const platform::Preferences& store, const std::string& key,
-                     const std::string& text) {
-  return store.modify(key, [&text](const json& value) {
+platform::WriteResult addToStoredList(const platform::Preferences& store, const std::string& key,
+                                      const std::string& text) {
+  if (storedBytes(text) > kStoredListBytes) return platform::WriteResult::kTooLarge;
+  return store.change(key, [&text](const json& value) {
     auto texts = textsOf(value);
     if (std::find(texts.begin(), texts.end(), text) == texts.end()) texts.push_back(text);
     // The oldest go first: a key just added must survive, or the user's click would be lost.
-    if (texts.size() > kStoredListLimit) {
-      texts.erase(texts.begin(), texts.end() - static_cast<std::ptrdiff_t>(kStoredListLimit));
+    size_t kept = 0;
+    size_t bytes = 0;
+    for (auto it = texts.rbegin(); it != texts.rend() && kept < kStoredListLimit; ++it, ++kept) {
+      bytes += storedBytes(*it);
+      if (bytes > kStoredListBytes) break;
     }
+    texts.erase(texts.begin(), texts.end() - static_cast<std::ptrdiff_t>(kept));
     return json(texts);
   });
 }
 
-bool removeFromStoredList(const platform::Preferences& store, const std::string& key,
-                          const std::string& text) {
-  return store.modify(key, [&text](const json& value) {
+platform::WriteResult removeFromStoredList(const platform::Preferences& store,
+                                           const std::string& key, const std::string& text) {
+  return store.change(key, [&text](const json& value) {
     auto texts = textsOf(value);
     std::erase(texts, text);
     return json(texts);
