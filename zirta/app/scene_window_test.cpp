@@ -61,7 +61,8 @@ class SceneProbe : public ::testing::Test {
   }
 };
 
-// The page's own calls carry the key; markup and XMLHttpRequest cannot, and are refused.
+// The page's own calls carry the key; markup and XMLHttpRequest cannot, and are refused. A
+// malformed escape in a query reaches the route as empty text.
 TEST_F(SceneProbe, OnlyThePagesOwnCallsReachTheApi) {
   testing::FixtureHome home;
   home.create(testing::Store::Messages);
@@ -87,7 +88,9 @@ TEST_F(SceneProbe, OnlyThePagesOwnCallsReachTheApi) {
       document.body.appendChild(holder);
     });
     const outside = (await fetch('orlea://app//etc/passwd')).status;
-    return JSON.stringify({elenco: scan.elenco.map((d) => d.testo), left, bare, outside});
+    const malformed = await (await fetch('/api/account?id=%ZZ&id=github')).json();
+    return JSON.stringify({elenco: scan.elenco.map((d) => d.testo), left, bare, outside,
+                           malformed});
   )JS");
   auto run = testing::runScene(home.path(), {.script = script});
   ASSERT_TRUE(run.probe) << run.out;
@@ -95,7 +98,8 @@ TEST_F(SceneProbe, OnlyThePagesOwnCallsReachTheApi) {
   EXPECT_EQ(probe, (json{{"elenco", {"Ci vediamo stasera?"}},
                          {"left", {{"ok", true}}},
                          {"bare", 403},
-                         {"outside", 404}}))
+                         {"outside", 404},
+                         {"malformed", {{"collegabile", false}}}}))
       << *run.probe;
   EXPECT_EQ(platform::Preferences(home.path()).get("lasciati"), json::array({"dalla-pagina"}));
   EXPECT_TRUE(run.quit) << run.out;

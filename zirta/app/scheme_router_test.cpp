@@ -350,6 +350,11 @@ TEST_F(SchemeRouter, SilenceAnswersItsStateAndSuspendsForAnHour) {
   EXPECT_EQ(resumed["sospesoFino"], nullptr);
   EXPECT_TRUE(resumed.contains("esito"));
   EXPECT_EQ(api("/api/silenzio", "azione=prepara")["file"], 0);
+  // Stored times are shown as stored: an evening of 1440 lasts to midnight.
+  ASSERT_TRUE(store().update({{"evening", 1440}, {"morning", -60}}));
+  state = api("/api/silenzio");
+  EXPECT_EQ(state["alle"], "24:00");
+  EXPECT_EQ(state["dalle"], "-1:00");
 }
 
 TEST_F(SchemeRouter, TheTestNotificationSaysWhereItWent) {

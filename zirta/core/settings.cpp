@@ -47,8 +47,6 @@ std::optional<AlertTarget> alertTargetFrom(std::string_view value) {
 
 namespace {
 
-constexpr int kLastMinuteOfDay = 1439;
-
 // Readers in the manner of a preference store: any stored value is read as the asked type,
 // the way NSUserDefaults coerces numbers, booleans and numeric texts.
 bool readBool(const json& v, bool fallback) {
@@ -120,8 +118,6 @@ Settings Settings::fromObject(const json& stored) {
             field = readBool(v, field);
           } else if constexpr (std::is_same_v<Field, int>) {
             field = readInt(v);
-            // A time of day far out of range would overflow the tide schedule's arithmetic.
-            if (row.form == SceneForm::kTimeOfDay) field = std::clamp(field, 0, kLastMinuteOfDay);
           } else if constexpr (std::is_same_v<Field, double>) {
             field = readDouble(v);
           } else if constexpr (std::is_same_v<Field, std::string>) {

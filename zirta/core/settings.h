@@ -56,9 +56,8 @@ struct Settings {
   std::string signature;
   std::string agentEngine = kEngineApple;
 
-  // Reads every setting from `store`: absent keys take their defaults. Only the times of day
-  // (the tide times) are clamped, to the minutes of a day (0 to 1439); every other value is kept
-  // as stored.
+  // Reads every setting from `store`: absent keys take their defaults, and every value is kept
+  // as stored (a tide time may be any integer: its users' arithmetic cannot overflow).
   static Settings current(const platform::Preferences& store);
   // The settings of the user's own store.
   static Settings current();

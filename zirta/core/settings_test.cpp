@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <type_traits>
 #include <variant>
@@ -30,9 +31,8 @@ TEST(Settings, EmptyStoreGivesTheDefaults) {
   EXPECT_TRUE(s.silenceWeekdays);
 }
 
-// Only the tide times are brought into the day: far out of range they would overflow the tide
-// schedule's arithmetic.
-TEST(Settings, StoredValuesAreReadByTypeClampingOnlyTheTideTimes) {
+// Nothing is validated or clamped on reading: a tide time past the day is kept as stored.
+TEST(Settings, StoredValuesAreReadByTypeAndKeptAsStored) {
   testing::TempHome home;
   platform::Preferences store(home.path());
   EXPECT_TRUE(store.update({{"eveningOn", false},
@@ -43,8 +43,8 @@ TEST(Settings, StoredValuesAreReadByTypeClampingOnlyTheTideTimes) {
   Settings expected;
   expected.eveningOn = false;
   expected.minutesPer = 0;
-  expected.evening = 1439;
-  expected.morning = 0;
+  expected.evening = 2000;
+  expected.morning = std::numeric_limits<int>::min();
   expected.minHours = 2.5;
   EXPECT_EQ(Settings::current(store), expected);
 }

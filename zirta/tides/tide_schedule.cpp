@@ -1,6 +1,7 @@
 #include "zirta/tides/tide_schedule.h"
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 
@@ -44,7 +45,9 @@ std::optional<std::string> dueTide(const Settings& settings, double now,
                                    const platform::Preferences& store) {
   LocalMoment moment = localMoment(now);
   for (const Tide& tide : tides(settings)) {
-    if (moment.minute < tide.minute || moment.minute >= tide.minute + kCatchUpMinutes) continue;
+    // Wide arithmetic: a stored time is any integer.
+    const int64_t start = tide.minute;
+    if (moment.minute < start || moment.minute >= start + kCatchUpMinutes) continue;
     auto mark = store.get(markKey(tide.name));
     if (!mark || !mark->is_string() || *mark != moment.day + "-" + tide.name) return tide.name;
   }
@@ -58,7 +61,8 @@ bool markTideSent(const std::string& name, double now, const platform::Preferenc
 bool tideSoon(const Settings& settings, double now) {
   int minute = localMoment(now).minute;
   for (const Tide& tide : tides(settings)) {
-    if (tide.minute - kLeadMinutes <= minute && minute < tide.minute) return true;
+    const int64_t start = tide.minute;
+    if (start - kLeadMinutes <= minute && minute < start) return true;
   }
   return false;
 }

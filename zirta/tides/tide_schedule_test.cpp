@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <limits>
 
 #include "testing/temp_home.h"
 #include "zirta/core/time_forms.h"
@@ -101,6 +102,19 @@ TEST(TideSchedule, OpensEachTideForThreeHoursOncePerLocalDay) {
            {14, 0, 0, nullptr, std::nullopt, true},
            {14, 0, 9, nullptr, std::nullopt, true},
            {14, 0, 10, nullptr, "mattino", false},
+       }},
+      {"stored times beyond the day are kept: no tide, and no arithmetic overflows",
+       tidesAt(std::numeric_limits<int>::min(), std::numeric_limits<int>::max()),
+       {
+           {13, 0, 0, nullptr, std::nullopt, false},
+           {13, 23, 59, nullptr, std::nullopt, false},
+       }},
+      {"an evening of 24:00 comes soon from 23:30 and is never due",
+       tidesAt(std::nullopt, 1440),
+       {
+           {13, 23, 29, nullptr, std::nullopt, false},
+           {13, 23, 30, nullptr, std::nullopt, true},
+           {13, 23, 59, nullptr, std::nullopt, true},
        }},
       {"both tides off",
        tidesAt(std::nullopt, std::nullopt),

@@ -60,8 +60,10 @@ WebRequest readRequest(WebKitURISchemeRequest* request) {
   WebRequest out;
   if (const char* method = webkit_uri_scheme_request_get_http_method(request)) out.method = method;
   // Encoded: the path and the query stay as the page sent them, for the program to decode.
-  if (GUri* uri =
-          g_uri_parse(webkit_uri_scheme_request_get_uri(request), G_URI_FLAGS_ENCODED, nullptr)) {
+  // Relaxed: a malformed escape is the router's to judge, not a reason to lose the request.
+  if (GUri* uri = g_uri_parse(
+          webkit_uri_scheme_request_get_uri(request),
+          static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_PARSE_RELAXED), nullptr)) {
     if (const char* path = g_uri_get_path(uri)) out.path = path;
     if (const char* query = g_uri_get_query(uri)) out.query = query;
     g_uri_unref(uri);
