@@ -61,17 +61,38 @@ std::string signedMessage(const std::string& version, const std::string& sha256,
   return version + "|" + sha256 + "|" + url;
 }
 
+std::string notesMessage(const std::string& version, const std::string& sha256,
+                         const std::string& url, const std::string& notes) {
+  return signedMessage(version, sha256, url) + "|" + notes;
+}
+
+std::string signature(const std::string& message, const SigningKey& key) {
+  unsigned char bytes[crypto_sign_BYTES];
+  crypto_sign_detached(bytes, nullptr, bytesOf(message), message.size(), key.secret.data());
+  return base64(bytes, sizeof bytes);
+}
+
+// Whether `signatureText` is the Base64 signature of `message` by `key`.
+bool verifies(const std::string& signatureText, const std::string& message,
+              const std::string& key) {
+  const auto bytes = base64Bytes(signatureText, crypto_sign_BYTES);
+  return bytes && crypto_sign_verify_detached(bytesOf(*bytes), bytesOf(message), message.size(),
+                                              bytesOf(key)) == 0;
+}
+
 }  // namespace
 
 std::string releaseManifest(const Release& release, const SigningKey& key) {
-  const std::string message = signedMessage(release.version, release.sha256, release.url);
-  unsigned char signature[crypto_sign_BYTES];
-  crypto_sign_detached(signature, nullptr, bytesOf(message), message.size(), key.secret.data());
-  nlohmann::json manifest = {{"version", release.version},
-                             {"url", release.url},
-                             {"sha256", release.sha256},
-                             {"signature", base64(signature, sizeof signature)}};
-  if (!release.notes.empty()) manifest["notes"] = release.notes;
+  nlohmann::json manifest = {
+      {"version", release.version},
+      {"url", release.url},
+      {"sha256", release.sha256},
+      {"signature", signature(signedMessage(release.version, release.sha256, release.url), key)}};
+  if (!release.notes.empty()) {
+    manifest["notes"] = release.notes;
+    manifest["notesSignature"] =
+        signature(notesMessage(release.version, release.sha256, release.url, release.notes), key);
+  }
   return manifest.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
@@ -115,14 +136,17 @@ std::optional<Release> readReleaseManifest(std::string_view bytes, std::string_v
     return std::nullopt;
   }
   const auto key = base64Bytes(publicKey, crypto_sign_PUBLICKEYBYTES);
-  const auto signatureBytes = base64Bytes(*signature, crypto_sign_BYTES);
-  if (!key || !signatureBytes) return std::nullopt;
-  const std::string message = signedMessage(*version, *sha256, *url);
-  if (crypto_sign_verify_detached(bytesOf(*signatureBytes), bytesOf(message), message.size(),
-                                  bytesOf(*key)) != 0) {
+  if (!key || !verifies(*signature, signedMessage(*version, *sha256, *url), *key)) {
     return std::nullopt;
   }
-  return Release{*version, *url, platform::asciiLower(*sha256), text("notes").value_or("")};
+  // Notes outside a signature of their own are anyone's words: they are left out.
+  std::string notes = text("notes").value_or("");
+  const auto notesSignature = text("notesSignature");
+  if (!notesSignature ||
+      !verifies(*notesSignature, notesMessage(*version, *sha256, *url, notes), *key)) {
+    notes.clear();
+  }
+  return Release{*version, *url, platform::asciiLower(*sha256), std::move(notes)};
 }
 
 }  // namespace zirta

@@ -1,8 +1,10 @@
 // The release manifest the download site publishes beside each image: a JSON object of texts,
-// "version", "url", "sha256", "signature" and optionally "notes", where "signature" is the Base64
-// Ed25519 signature of "version|sha256|url" (the three texts exactly as written) by the release
-// key. The one writer (the release tool) and the one reader (the updater) live here. Pure
-// functions; thread-safe.
+// "version", "url", "sha256", "signature" and optionally "notes" with "notesSignature", where
+// "signature" is the Base64 Ed25519 signature of "version|sha256|url" (the three texts exactly
+// as written) by the release key, and "notesSignature" that of "version|sha256|url|notes": notes
+// reach the user only under the release key, and only with the release they were written for.
+// The one writer (the release tool) and the one reader (the updater) live here. Pure functions;
+// thread-safe.
 #pragma once
 
 #include <array>
@@ -38,7 +40,8 @@ std::string publicKeyText(const std::array<unsigned char, 32>& publicKey);
 // one JSON object whose values are all texts; "version", "url", "sha256" and "signature" are
 // there; the address begins with `downloadPrefix`, has no "." or ".." segment after it (plain or
 // percent-encoded) and is a valid URI; `publicKey` and the signature are Base64 of exactly 32 and
-// 64 bytes with nothing after them; and the signature verifies. Nothing otherwise.
+// 64 bytes with nothing after them; and the signature verifies. Nothing otherwise. The notes are
+// kept only when "notesSignature" verifies over them; otherwise they read as empty.
 std::optional<Release> readReleaseManifest(std::string_view bytes, std::string_view downloadPrefix,
                                            std::string_view publicKey);
 

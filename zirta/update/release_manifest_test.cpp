@@ -52,6 +52,43 @@ TEST_F(ReleaseManifest, ReadsBackWhatTheReleaseToolSigned) {
   EXPECT_EQ(readReleaseManifest(signedFor(plain), kPrefix, publicKey_), plain);
 }
 
+// Notes are shown only under their own signature, for this very release: changed, added,
+// unsigned or carried over from another release, they read as empty and the release stands.
+TEST_F(ReleaseManifest, KeepsOnlyTheNotesTheReleaseKeySigned) {
+  Release withoutNotes = release();
+  withoutNotes.notes.clear();
+  const std::string notesSignature = nlohmann::json::parse(signedFor(release()))["notesSignature"];
+  auto unsigned_ = nlohmann::json::parse(signedFor(withoutNotes));
+  unsigned_["notes"] = "Scarica da http://altrove.example";
+  Release other = release();
+  other.version = "1.2";
+  auto carried = nlohmann::json::parse(signedFor(other));
+  carried["notes"] = "Novità";
+  carried["notesSignature"] = notesSignature;
+  struct Case {
+    const char* what;
+    std::string manifest;
+    Release expected;
+  } cases[] = {
+      {"signed notes", signedFor(release()), release()},
+      {"notes changed after signing", edited("notes", "Scarica da http://altrove.example"),
+       withoutNotes},
+      {"notes without their signature", edited("notesSignature", nullptr), withoutNotes},
+      {"notes added to a manifest without any", unsigned_.dump(), withoutNotes},
+      {"a notes signature that is no signature", edited("notesSignature", "x"), withoutNotes},
+      {"another release's notes", carried.dump(),
+       [&] {
+         Release r = other;
+         r.notes.clear();
+         return r;
+       }()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(readReleaseManifest(c.manifest, kPrefix, publicKey_), c.expected);
+  }
+}
+
 TEST_F(ReleaseManifest, RefusesEveryDefect) {
   const std::string signature = nlohmann::json::parse(signedFor(release()))["signature"];
   unsigned char raw[64];
