@@ -107,16 +107,6 @@ void storeGeometry(const platform::Preferences& store, const platform::WindowGeo
                                  {"massimizzata", geometry.maximised}});
 }
 
-SchemeRequest schemeRequest(const platform::WebRequest& web) {
-  SchemeRequest request;
-  request.method = web.method;
-  request.path = web.path;
-  request.query = web.query;
-  for (const auto& [name, value] : web.headers) request.headers[name] = value;
-  request.body = web.body;
-  return request;
-}
-
 void printLine(const std::string& line) { std::cout << line << "\n" << std::flush; }
 
 // Runs `script` through the window, and calls `done` once: with its outcome, or as a failure
@@ -226,8 +216,7 @@ int runWindow(bool replace) {
   table.geometry = storedGeometry(w->store);
   table.alwaysVisible = w->environment.debugging();
   table.answer = [w](const platform::WebRequest& request) {
-    SchemeAnswer answer = answerScheme(schemeRequest(request), w->context);
-    return platform::WebAnswer{answer.status, std::move(answer.headers), std::move(answer.body)};
+    return answerScheme(request, w->context);
   };
   table.openExternal = [](const std::string& address) { platform::openURI(address); };
   table.saveGeometry = [w](const platform::WindowGeometry& g) { storeGeometry(w->store, g); };

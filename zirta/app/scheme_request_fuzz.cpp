@@ -39,7 +39,7 @@ const Home& home() {
   return made;
 }
 
-bool isObject(const zirta::SchemeAnswer& answer) {
+bool isObject(const zirta::WebAnswer& answer) {
   return nlohmann::json::parse(answer.body, nullptr, false).is_object();
 }
 
@@ -51,15 +51,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   context.webFolder = home().path / "Web";
   context.pageKey = "k";
 
-  zirta::SchemeRequest file;
+  zirta::WebRequest file;
   file.path = input.ConsumeRandomLengthString(128);
   if (!file.path.starts_with("/api/")) {
-    zirta::SchemeAnswer answer = zirta::answerScheme(file, context);
+    zirta::WebAnswer answer = zirta::answerScheme(file, context);
     if (answer.status == 200 && !home().files.contains(answer.body)) __builtin_trap();
     if (answer.status != 200 && answer.status != 404) __builtin_trap();
   }
 
-  zirta::SchemeRequest settings;
+  zirta::WebRequest settings;
   settings.method = "POST";
   settings.path = input.ConsumeBool() ? "/api/settings" : "/api/" + file.path;
   settings.headers = {{zirta::kPageKeyHeader, "k"}};

@@ -54,8 +54,8 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/accesso", accessRoute},
 };
 
-SchemeAnswer jsonAnswer(const json& object, int status) {
-  SchemeAnswer answer;
+WebAnswer jsonAnswer(const json& object, int status) {
+  WebAnswer answer;
   answer.status = status;
   answer.headers = {{"Content-Type", "application/json; charset=utf-8"},
                     {"Cache-Control", "no-store"}};
@@ -67,8 +67,8 @@ SchemeAnswer jsonAnswer(const json& object, int status) {
   return answer;
 }
 
-SchemeAnswer notFoundFile() {
-  SchemeAnswer answer;
+WebAnswer notFoundFile() {
+  WebAnswer answer;
   answer.status = 404;
   answer.headers = {{"Content-Type", "text/plain; charset=utf-8"}, {"Cache-Control", "no-store"}};
   answer.body = scene_texts::kNotFound;
@@ -107,31 +107,36 @@ std::optional<fs::path> staticFile(const std::string& path, const fs::path& web)
   return file;
 }
 
-SchemeAnswer staticAnswer(const SchemeRequest& request, const SceneContext& context) {
+WebAnswer staticAnswer(const WebRequest& request, const SceneContext& context) {
   if (!context.webFolder) return notFoundFile();
   const std::string path = request.path.empty() ? "/" : request.path;
   auto file = staticFile(path, *context.webFolder);
   if (!file) return notFoundFile();
   auto bytes = platform::readFile(*file);
   if (!bytes) return notFoundFile();
-  SchemeAnswer answer;
+  WebAnswer answer;
   answer.headers = {{"Content-Type", std::string(contentType(*file))},
                     {"Cache-Control", "no-store"}};
   answer.body = std::move(*bytes);
   return answer;
 }
 
-// Whether the request carries the page's key, compared in constant time.
-bool carriesPageKey(const SchemeRequest& request, const std::string& key) {
+// Whether the request carries the page's key, compared in constant time: a key header that
+// repeats must carry it each time.
+bool carriesPageKey(const WebRequest& request, const std::string& key) {
   if (key.empty()) return false;
+  bool carried = false;
   for (const auto& [name, value] : request.headers) {
     if (strcasecmp(name.c_str(), kPageKeyHeader) != 0) continue;
-    return value.size() == key.size() && sodium_memcmp(value.data(), key.data(), key.size()) == 0;
+    if (value.size() != key.size() || sodium_memcmp(value.data(), key.data(), key.size()) != 0) {
+      return false;
+    }
+    carried = true;
   }
-  return false;
+  return carried;
 }
 
-SchemeAnswer apiAnswer(const SchemeRequest& request, SceneContext& context) {
+WebAnswer apiAnswer(const WebRequest& request, SceneContext& context) {
   if (!carriesPageKey(request, context.pageKey)) {
     return jsonAnswer({{"errore", scene_texts::kRequestRefused}}, 403);
   }
@@ -155,13 +160,6 @@ SchemeAnswer apiAnswer(const SchemeRequest& request, SceneContext& context) {
 }
 
 }  // namespace
-
-std::string SchemeAnswer::header(const std::string& name) const {
-  for (const auto& [key, value] : headers) {
-    if (strcasecmp(key.c_str(), name.c_str()) == 0) return value;
-  }
-  return {};
-}
 
 SceneContext SceneContext::forHome(const fs::path& home) {
   SceneContext context;
@@ -189,7 +187,7 @@ void onMain(SceneContext& context, std::function<void()> work, double delay) {
   }
 }
 
-SchemeAnswer answerScheme(const SchemeRequest& request, SceneContext& context) {
+WebAnswer answerScheme(const WebRequest& request, SceneContext& context) {
   if (std::string_view(request.path).starts_with(kApiPrefix)) return apiAnswer(request, context);
   return staticAnswer(request, context);
 }

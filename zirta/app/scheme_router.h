@@ -20,6 +20,7 @@
 
 #include "zirta/app/star_memory.h"
 #include "zirta/platform/home.h"
+#include "zirta/platform/window_module.h"
 #include "zirta/replies/send_reply.h"
 #include "zirta/silence/shortcuts.h"
 #include "zirta/tides/notify.h"
@@ -31,22 +32,9 @@ namespace zirta {
 // The header that carries the page's key on every API request.
 inline constexpr const char* kPageKeyHeader = "X-Orlea-Chiave";
 
-struct SchemeRequest {
-  std::string method = "GET";
-  std::string path;   // as received: still percent-encoded; empty counts as "/"
-  std::string query;  // the raw query, without "?"
-  std::map<std::string, std::string> headers;  // names in any case
-  std::string body;                            // a POST's form-encoded parameters
-};
-
-struct SchemeAnswer {
-  int status = 200;
-  std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
-
-  // The value of the header `name`, or empty.
-  std::string header(const std::string& name) const;
-};
+// The requests and answers are the window's own, from the web view to the routes unchanged.
+using platform::WebAnswer;
+using platform::WebRequest;
 
 // Everything the routes need of the window and the machine. One lives as long as the window.
 struct SceneContext {
@@ -78,6 +66,6 @@ struct SceneContext {
 
 // Answers one request. Never throws: a route that fails unexpectedly answers
 // {"errore": "errore interno"} and says why on standard error.
-SchemeAnswer answerScheme(const SchemeRequest& request, SceneContext& context);
+WebAnswer answerScheme(const WebRequest& request, SceneContext& context);
 
 }  // namespace zirta

@@ -22,12 +22,12 @@ void answerZirta(benchmark::State& state, const std::filesystem::path& home,
                  const std::string& query) {
   SceneContext context = SceneContext::forHome(home);
   context.pageKey = "bench";
-  SchemeRequest request;
+  WebRequest request;
   request.path = "/api/zirta";
   request.query = query;
   request.headers = {{kPageKeyHeader, "bench"}};
   for (auto _ : state) {
-    SchemeAnswer answer = answerScheme(request, context);
+    WebAnswer answer = answerScheme(request, context);
     benchmark::DoNotOptimize(answer.body.data());
   }
 }

@@ -71,15 +71,15 @@ class SchemeRouter : public ::testing::Test {
 
   platform::Preferences store() const { return platform::Preferences(home_.path()); }
 
-  SchemeAnswer get(const std::string& path, const std::string& query = "") {
-    SchemeRequest request;
+  WebAnswer get(const std::string& path, const std::string& query = "") {
+    WebRequest request;
     request.path = path;
     request.query = query;
     request.headers = {{kPageKeyHeader, kKey}};
     return answerScheme(request, context_);
   }
-  SchemeAnswer post(const std::string& path, const std::string& body) {
-    SchemeRequest request;
+  WebAnswer post(const std::string& path, const std::string& body) {
+    WebRequest request;
     request.method = "POST";
     request.path = path;
     request.body = body;
@@ -87,13 +87,13 @@ class SchemeRouter : public ::testing::Test {
     return answerScheme(request, context_);
   }
   // The answer's body as JSON, after checking that it is an API answer.
-  static json object(const SchemeAnswer& answer) {
+  static json object(const WebAnswer& answer) {
     EXPECT_EQ(answer.header("Content-Type"), "application/json; charset=utf-8");
     EXPECT_EQ(answer.header("Cache-Control"), "no-store");
     return json::parse(answer.body, nullptr, false);
   }
   json api(const std::string& path, const std::string& query = "") {
-    SchemeAnswer answer = get(path, query);
+    WebAnswer answer = get(path, query);
     EXPECT_EQ(answer.status, 200) << path;
     return object(answer);
   }
@@ -152,9 +152,9 @@ TEST_F(SchemeRouter, ServesTheScenesFilesAndNothingOutsideTheirFolder) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.path);
-    SchemeRequest request;  // static files need no key
+    WebRequest request;  // static files need no key
     request.path = c.path;
-    SchemeAnswer answer = answerScheme(request, context_);
+    WebAnswer answer = answerScheme(request, context_);
     EXPECT_EQ(answer.status, c.status);
     EXPECT_EQ(answer.header("Content-Type"), c.type);
     EXPECT_EQ(answer.header("Cache-Control"), "no-store");
@@ -167,7 +167,7 @@ TEST_F(SchemeRouter, ServesTheScenesFilesAndNothingOutsideTheirFolder) {
 TEST_F(SchemeRouter, AdmitsOnlyCallsCarryingThePagesKey) {
   struct Case {
     const char* name;
-    std::map<std::string, std::string> headers;
+    std::vector<std::pair<std::string, std::string>> headers;
     std::string contextKey;
     int status;
   } cases[] = {
@@ -177,11 +177,14 @@ TEST_F(SchemeRouter, AdmitsOnlyCallsCarryingThePagesKey) {
       {"no key in the context", {{kPageKeyHeader, ""}}, "", 403},
       {"the key", {{kPageKeyHeader, kKey}}, kKey, 200},
       {"the key, header in lower case", {{"x-orlea-chiave", kKey}}, kKey, 200},
+      {"the key twice", {{kPageKeyHeader, kKey}, {"x-orlea-chiave", kKey}}, kKey, 200},
+      {"the key, then another", {{kPageKeyHeader, kKey}, {kPageKeyHeader, "x"}}, kKey, 403},
+      {"another key, then the key", {{"x-orlea-chiave", "x"}, {kPageKeyHeader, kKey}}, kKey, 403},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     context_.pageKey = c.contextKey;
-    SchemeAnswer answer = answerScheme(
+    WebAnswer answer = answerScheme(
         {.path = "/api/azione", .query = "tipo=tieni&key=k", .headers = c.headers}, context_);
     EXPECT_EQ(answer.status, c.status);
     if (c.status == 403) {
@@ -194,7 +197,7 @@ TEST_F(SchemeRouter, AdmitsOnlyCallsCarryingThePagesKey) {
 TEST_F(SchemeRouter, AnUnknownApiPathIsNotFound) {
   for (const char* path : {"/api/", "/api/nulla", "/api/zirta/", "/api/ZIRTA", "/api/%7Airta"}) {
     SCOPED_TRACE(path);
-    SchemeAnswer answer = get(path);
+    WebAnswer answer = get(path);
     EXPECT_EQ(answer.status, 404);
     EXPECT_EQ(object(answer), (json{{"error", "non trovato"}}));
   }
@@ -286,7 +289,7 @@ TEST_F(SchemeRouter, ASentReplyDismissesItsConversationOnlyWhenNothingIsLeftToDo
     SCOPED_TRACE(c.name);
     ASSERT_TRUE(store().remove(kDismissedKey));
     context_.replyTools.osascript = c.osascript;
-    SchemeAnswer answer = post("/api/invia", c.body);
+    WebAnswer answer = post("/api/invia", c.body);
     json sent = object(answer);
     if (c.dismissed) {
       EXPECT_EQ(sent, (json{{"ok", true}, {"dove", "Messaggi"}}));

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "zirta/platform/ascii.h"
+
 namespace zirta::platform {
 
 // The module's file name, looked for in the folder of the running executable.
@@ -24,13 +26,15 @@ inline constexpr const char* kWindowModuleFile = "libzirta-window.so";
 // Raised whenever a member is added to the tables below or one changes its type.
 inline constexpr uint32_t kWindowTableVersion = 1;
 
-// One request of the page to its own scheme, orlea://app/{path}?{query}.
+// One request of the page to its own scheme, orlea://app/{path}?{query}, as the web view hands
+// it over and the routes read it.
 struct WebRequest {
   std::string method = "GET";
-  std::string path;   // still percent-encoded, as the web view hands it over
+  std::string path;   // still percent-encoded; empty counts as "/"
   std::string query;  // the raw query, without "?"
+  // In the order they came, names in any case; a repeated header is there each time.
   std::vector<std::pair<std::string, std::string>> headers;
-  std::string body;
+  std::string body;  // a POST's form-encoded parameters
 };
 
 // The answer to a request; "Content-Type" among the headers names the body's type.
@@ -38,6 +42,15 @@ struct WebAnswer {
   int status = 200;
   std::vector<std::pair<std::string, std::string>> headers;
   std::string body;
+
+  // The value of the first header called `name` in any case, or empty.
+  std::string header(std::string_view name) const {
+    const std::string wanted = asciiLower(name);
+    for (const auto& [key, value] : headers) {
+      if (asciiLower(key) == wanted) return value;
+    }
+    return {};
+  }
 };
 
 // The window's size in pixels and whether it is maximised.
