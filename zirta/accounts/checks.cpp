@@ -24,6 +24,8 @@ using nlohmann::json;
 
 // Requests per entity and in total, as the vendors' lists are cut.
 constexpr size_t kNetlifySites = 15;
+constexpr size_t kGithubRepositories = 12;
+constexpr size_t kRenderServices = 20;
 constexpr size_t kSentryProjects = 10;
 constexpr size_t kSentryIssues = 25;
 constexpr size_t kCloudflareAccounts = 3;
@@ -174,10 +176,11 @@ Light renderLight(bool suspended, std::string_view status) {
   return Light::kWarn;
 }
 
-// The body of a main request when it answered 200 with an object holding an array under `key`
-// (or, with no key, an array); null otherwise.
+// The body of a main request when the vendor's own host (not one a redirect led to) answered
+// 200 with an object holding an array under `key` (or, with no key, an array); null otherwise.
+// Only that answer proves the token.
 const json* mainList(const HttpJSONAnswer& answer, const char* key) {
-  if (answer.status != 200 || !answer.body) return nullptr;
+  if (answer.status != 200 || answer.elsewhere || !answer.body) return nullptr;
   const json& list = key == nullptr ? *answer.body : field(*answer.body, key);
   return list.is_array() ? &list : nullptr;
 }
@@ -192,9 +195,10 @@ std::vector<const json*> objects(const json& list, size_t limit = SIZE_MAX) {
   return out;
 }
 
+// The body of a per-entity answer; missing when there is none or another host gave it.
 const json& bodyOr(const HttpJSONAnswer& answer) {
   static const json missing;
-  return answer.body ? *answer.body : missing;
+  return answer.body && !answer.elsewhere ? *answer.body : missing;
 }
 
 json metric(std::string_view label, std::string text, double pace) {
@@ -262,7 +266,7 @@ std::optional<Beacon> githubCheck(const std::string& token, const HttpCall& call
   const json* list = mainList(answer, nullptr);
   if (list == nullptr) return std::nullopt;
   std::vector<BeaconItem> items;
-  for (const json* repo : objects(*list)) {
+  for (const json* repo : objects(*list, kGithubRepositories)) {
     std::optional<double> pushed = isoDate(field(*repo, "pushed_at"));
     if (!pushed || !(now - *pushed < kRecentPush)) continue;
     std::string fullName = textOr(*repo, "full_name");
@@ -455,7 +459,7 @@ std::optional<Beacon> renderCheck(const std::string& token, const HttpCall& call
   const json* list = mainList(answer, nullptr);
   if (list == nullptr) return std::nullopt;
   std::vector<BeaconItem> items;
-  for (const json* entry : objects(*list)) {
+  for (const json* entry : objects(*list, kRenderServices)) {
     const json& service = field(*entry, "service");
     if (!service.is_object()) continue;
     HttpJSONAnswer deploys = apiGet(
@@ -493,7 +497,9 @@ std::optional<Beacon> posthogCheck(const std::string& token, const HttpCall& cal
     if (!call) break;
     HttpJSONAnswer answer = call(HttpJSONRequest{hosts.base(api) + "/api/projects/@current/query/",
                                                  "POST", headers, kQuery, kPosthogTimeout});
-    if (answer.status == 200 && answer.body && answer.body->is_object()) {
+    // The query's own answer holds its rows under "results".
+    if (answer.status == 200 && !answer.elsewhere && answer.body &&
+        field(*answer.body, "results").is_array()) {
       body = std::move(answer.body);
       break;
     }

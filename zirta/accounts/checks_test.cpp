@@ -400,7 +400,6 @@ TEST_F(AccountChecks, OddMainAnswersGiveNothingAndOddEntityAnswersDegradeRows) {
     missing.erase(path);
     EXPECT_FALSE(run(accountCheckFunction(id), missing));
     for (const json& body : odd) {
-      if (id == "posthog" && body.is_object()) continue;  // an object is PostHog's shape
       AccountAnswers a = answers_;
       a[path] = body;
       EXPECT_FALSE(run(accountCheckFunction(id), a)) << body.dump();
@@ -432,6 +431,65 @@ TEST_F(AccountChecks, OddMainAnswersGiveNothingAndOddEntityAnswersDegradeRows) {
   ASSERT_TRUE(stripe);
   EXPECT_EQ(stripe->items.front()["stato"], "0 pagamenti, nessuno rifiutato");
   EXPECT_EQ((*stripe->metric)["testo"], "0 USD");
+}
+
+// A list far longer than the vendor's page costs no more requests than the cap allows: one for
+// the list and one per entity kept (GitHub 12, Render 20).
+TEST(AccountChecksAlone, CapTheirRequestsPerEntity) {
+  const double now = nowSeconds();
+  json repos = json::array();
+  json services = json::array();
+  for (int i = 0; i < 200; ++i) {
+    repos.push_back({{"name", "r" + std::to_string(i)},
+                     {"full_name", "o/r" + std::to_string(i)},
+                     {"pushed_at", isoUTC(now - 3600)}});
+    services.push_back({{"service", {{"id", "s" + std::to_string(i)}, {"name", "s"}}}});
+  }
+  struct Case {
+    AccountCheckFunction check;
+    std::string listPath;
+    json list;
+    size_t requests;
+  } cases[] = {{githubCheck, "/user/repos", repos, 13},
+               {renderCheck, "/v1/services", services, 21}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.listPath);
+    size_t calls = 0;
+    const HttpCall call = [&](const HttpJSONRequest& request) -> HttpJSONAnswer {
+      ++calls;
+      if (request.url.find(c.listPath + "?") != std::string::npos) return {200, c.list};
+      return {200, json::array()};
+    };
+    ASSERT_TRUE(c.check("tok", call, memoryHosts(), now));
+    EXPECT_EQ(calls, c.requests);
+  }
+}
+
+// Only the vendor's own host proves a token: the right shape from wherever a redirect leads
+// counts as no answer, and so does a PostHog answer without its rows.
+TEST(AccountChecksAlone, AnswersFromElsewhereOrWithoutTheirShapeProveNothing) {
+  const AccountAnswers shapes = {
+      {"/v1/charges", json{{"object", "list"}, {"data", json::array()}}},
+      {"/user/repos", json::array()},
+      {"/api/projects/@current/query/", json{{"results", json::array()}}}};
+  struct Case {
+    AccountCheckFunction check;
+    HttpJSONAnswer answer;
+    bool proves;
+  } cases[] = {
+      {stripeCheck, {200, shapes.at("/v1/charges"), false}, true},
+      {stripeCheck, {200, shapes.at("/v1/charges"), true}, false},
+      {githubCheck, {200, shapes.at("/user/repos"), true}, false},
+      {posthogCheck, {200, shapes.at("/api/projects/@current/query/"), false}, true},
+      {posthogCheck, {200, shapes.at("/api/projects/@current/query/"), true}, false},
+      {posthogCheck, {200, json::object(), false}, false},
+      {posthogCheck, {201, shapes.at("/api/projects/@current/query/"), false}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.answer.body->dump() + (c.answer.elsewhere ? " elsewhere" : ""));
+    const HttpCall call = [&](const HttpJSONRequest&) { return c.answer; };
+    EXPECT_EQ(c.check("tok", call, memoryHosts(), nowSeconds()).has_value(), c.proves);
+  }
 }
 
 }  // namespace

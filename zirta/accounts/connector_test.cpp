@@ -214,5 +214,35 @@ TEST_F(ConnectAccount, StoresATrimmedTokenOnlyAfterTheVendorAcceptedIt) {
   EXPECT_EQ(connectedAccounts(), std::set<std::string>{"stripe"});
 }
 
+// A vendor's host that redirects the check to another port (where the token is rightly not
+// sent) proves nothing, whatever answers there: no token is stored, and the user is told the
+// token was not accepted.
+TEST_F(ConnectAccount, ARedirectedCheckStoresNoToken) {
+  LoopbackServer away([](const Request& r) {
+    if (r.target.starts_with("/v1/charges")) return Reply{200, R"({"object":"list","data":[]})"};
+    if (r.target.starts_with("/api/projects")) return Reply{200, R"({"results":[]})"};
+    return Reply{200, "[]"};
+  });
+  LoopbackServer vendor([&away](const Request& r) {
+    return Reply{302, "{}", 0, {{"Location", away.root() + r.target}}};
+  });
+  ASSERT_TRUE(store_->set(kServiceAddressesKey, {{"stripe", vendor.root()},
+                                                 {"github", vendor.root()},
+                                                 {"posthog", vendor.root()},
+                                                 {"posthog-eu", vendor.root()}}));
+  const std::vector<Connector> table = makeConnectors(*store_);
+  for (const char* id : {"stripe", "github", "posthog"}) {
+    SCOPED_TRACE(id);
+    auto [beacon, message] = connectAccount(id, "rk_live_good", table, *store_);
+    EXPECT_FALSE(beacon);
+    EXPECT_EQ(
+        message,
+        "Il servizio non accetta questo token: controlla di averlo copiato tutto e i permessi");
+    EXPECT_FALSE(loadToken(id));
+  }
+  EXPECT_FALSE(away.requests().empty());
+  for (const Request& r : away.requests()) EXPECT_EQ(r.headers.count("authorization"), 0u);
+}
+
 }  // namespace
 }  // namespace zirta

@@ -2,6 +2,7 @@
 
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -27,6 +28,7 @@ namespace {
 
 using nlohmann::json;
 
+// The polling interval when GitHub names none, and the shortest we ever poll at.
 constexpr double kDefaultInterval = 5;
 constexpr double kDefaultLifetime = 900;
 constexpr double kSlowDownStep = 5;
@@ -126,7 +128,8 @@ std::optional<json> formPost(const HttpCall& call, const std::string& url,
                            {{"Content-Type", "application/x-www-form-urlencoded"}},
                            std::move(body),
                            timeout});
-  if (!answer.body || !answer.body->is_object()) return std::nullopt;
+  // An answer from wherever a redirect led is not GitHub's: it could hand us anyone's token.
+  if (answer.elsewhere || !answer.body || !answer.body->is_object()) return std::nullopt;
   return std::move(answer.body);
 }
 
@@ -150,9 +153,10 @@ json githubStartConnect(const DeviceContext& context) {
     double n = expires.get<double>();
     if (std::isfinite(n)) lifetime = n;
   }
-  PendingDevice started{(*answer)["device_code"].get<std::string>(),
-                        positiveOr((*answer)["interval"], kDefaultInterval),
-                        context.clock->now() + lifetime};
+  PendingDevice started{
+      (*answer)["device_code"].get<std::string>(),
+      std::max(positiveOr((*answer)["interval"], kDefaultInterval), kDefaultInterval),
+      context.clock->now() + lifetime};
   {
     std::lock_guard lock(deviceLock);
     pending = std::move(started);

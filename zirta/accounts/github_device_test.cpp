@@ -113,6 +113,8 @@ TEST_F(GithubDevice, StartKeepsTheCodeAndOpensOnlyAPageThatIsSafeToOpen) {
        5,
        60},
       {"a negative pause", {{"interval", -3}, {"verification_uri", 7}}, devicePage, 5, 900},
+      {"a pause of a nanosecond", {{"interval", 1e-9}}, "https://github.com/login/device", 5, 900},
+      {"a longer pause", {{"interval", 9.5}}, "https://github.com/login/device", 9.5, 900},
       {"a script", {{"verification_uri", "javascript:alert(1)"}}, devicePage, 5, 900},
       {"a file", {{"verification_uri", "file:///etc/passwd"}}, devicePage, 5, 900},
       {"plain http elsewhere",

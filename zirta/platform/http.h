@@ -27,6 +27,9 @@ struct HttpRequest {
 struct HttpResponse {
   long status = 0;  // 0: no HTTP answer (refused, timed out, cut short, not sent)
   std::string body;
+  // The answer came, through redirects, from another scheme, host or port than the request's
+  // address: not from the server that was asked.
+  bool elsewhere = false;
 };
 
 // Whether `request` may be sent: an http or https address, a method of letters only, and no

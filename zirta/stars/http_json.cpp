@@ -29,6 +29,7 @@ platform::HttpRequest platformRequest(const HttpJSONRequest& request) {
 HttpJSONAnswer answerFrom(const platform::HttpResponse& response) {
   HttpJSONAnswer answer;
   answer.status = static_cast<int>(response.status);
+  answer.elsewhere = response.elsewhere;
   if (answer.status != 0) answer.body = decodeJSONBody(response.body);
   return answer;
 }

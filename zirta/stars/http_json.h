@@ -25,6 +25,8 @@ struct HttpJSONRequest {
 struct HttpJSONAnswer {
   int status = 0;                      // the HTTP status; 0 when there was no answer
   std::optional<nlohmann::json> body;  // the body when it is a JSON object or array
+  // Redirects led to another scheme, host or port: whoever answered is not who was asked.
+  bool elsewhere = false;
 
   bool operator==(const HttpJSONAnswer&) const = default;
 };

@@ -155,12 +155,16 @@ TEST(HttpJSON, FollowsAtMostFiveRedirectsOverHttpOnly) {
   EXPECT_EQ(httpJSON(server.root() + "/file"), HttpJSONAnswer{});
 }
 
-TEST(HttpJSON, CredentialsDoNotFollowARedirectToAnotherPort) {
+TEST(HttpJSON, CredentialsDoNotFollowARedirectToAnotherPortAndTheAnswerSaysSo) {
   LoopbackServer other([](const Request&) { return Reply{200, "{}"}; });
   LoopbackServer first([&](const Request&) {
     return Reply{302, "", 0, {{"Location", other.root() + "/altrove"}}};
   });
-  EXPECT_EQ(httpJSON(first.root(), "GET", {{"Authorization", "Bearer segreto"}}).status, 200);
+  const HttpJSONAnswer answer =
+      httpJSON(first.root(), "GET", {{"Authorization", "Bearer segreto"}});
+  EXPECT_EQ(answer.status, 200);
+  // The answer says it came from elsewhere; redirects within one server do not (above).
+  EXPECT_TRUE(answer.elsewhere);
   ASSERT_EQ(other.requests().size(), 1u);
   EXPECT_FALSE(other.requests()[0].headers.contains("authorization"));
   EXPECT_EQ(first.requests()[0].headers["authorization"], "Bearer segreto");

@@ -16,6 +16,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <tuple>
 
 #include "zirta/platform/ascii.h"
 #include "zirta/platform/desktop/desktop.h"
@@ -31,6 +32,27 @@ void initCurl() {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+// "scheme://host:port" of an address, the port written even when it is the scheme's default;
+// empty when it does not parse.
+std::string originOf(const std::string& address) {
+  std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
+  if (!url || curl_url_set(url.get(), CURLUPART_URL, address.c_str(), 0) != CURLUE_OK) return {};
+  std::string origin;
+  for (auto [which, flags, after] :
+       {std::tuple{CURLUPART_SCHEME, 0u, "://"}, std::tuple{CURLUPART_HOST, 0u, ":"},
+        std::tuple{CURLUPART_PORT, unsigned{CURLU_DEFAULT_PORT}, ""}}) {
+    char* value = nullptr;
+    if (curl_url_get(url.get(), which, &value, flags) != CURLUE_OK || value == nullptr) {
+      curl_free(value);
+      return {};
+    }
+    origin += asciiLower(value);
+    origin += after;
+    curl_free(value);
+  }
+  return origin;
+}
 
 // One exchange in progress: its handle, what it sends and what came back.
 class Transfer {
@@ -55,6 +77,10 @@ class Transfer {
     if (result == CURLE_OK || (result == CURLE_WRITE_ERROR && tooLarge_)) {
       curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &answer.status);
       answer.body = std::move(body_);
+      char* effective = nullptr;
+      answer.elsewhere =
+          curl_easy_getinfo(handle_, CURLINFO_EFFECTIVE_URL, &effective) != CURLE_OK ||
+          effective == nullptr || originOf(effective) != origin_;
     }
     return answer;
   }
@@ -76,6 +102,7 @@ class Transfer {
   CURL* handle_ = nullptr;
   curl_slist* headers_ = nullptr;
   std::string url_;
+  std::string origin_;
   std::string method_;
   std::optional<std::string> sent_;
   std::string body_;
@@ -100,7 +127,8 @@ bool Transfer::prepare(const HttpRequest& request) {
   std::string scheme = asciiLower(part(CURLUPART_SCHEME));
   if (scheme != "http" && scheme != "https") return false;
   url_ = part(CURLUPART_URL);
-  if (url_.empty()) return false;
+  origin_ = originOf(url_);
+  if (url_.empty() || origin_.empty()) return false;
   bool loopback = isLoopbackHost(part(CURLUPART_HOST));
 
   initCurl();
