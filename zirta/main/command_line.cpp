@@ -97,10 +97,14 @@ int weekReport(const std::vector<std::string>&) { return weekCommand(std::cout);
 int readingReport(const std::vector<std::string>&) { return readCommand(std::cout); }
 
 // --stelle: the watched services as stars, each with its light, its summary and its rows; with
-// --seguite, the followed ones.
+// --seguite, the followed ones; with --storia, each one's fortnight.
 int starsReport(const std::vector<std::string>& args) {
   if (has(args, "--seguite")) {
     printFollowed(std::cout, userStarContext());
+    return 0;
+  }
+  if (has(args, "--storia")) {
+    printFortnight(std::cout, userStarContext());
     return 0;
   }
   return starsCommand(std::cout, userStarContext());

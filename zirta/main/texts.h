@@ -50,6 +50,7 @@ inline constexpr OptionHelp kUsageOptions[] = {
     {"--leggi", "fa leggere al modello i messaggi in attesa e stampa ogni lettura"},
     {"--stelle", "lo stato dei servizi seguiti"},
     {"--stelle --seguite", "le stelle che segui finché tornano a funzionare"},
+    {"--stelle --storia", "gli ultimi 14 giorni di ogni stella, un segno al giorno"},
     {"--segui ID", "segue la stella ID (o il suo nome): un avviso a ogni cambio di luce"},
     {"--version", "la versione"},
     {"-h, --help, --aiuto", "questo aiuto"},

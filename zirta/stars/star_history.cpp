@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "zirta/core/json_text.h"
+#include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
 
 namespace zirta {
@@ -72,6 +73,24 @@ std::optional<double> snapshotTime(const json& snapshot) {
 }
 
 bool troubled(const std::string& light) { return light == "broken" || light == "warn"; }
+
+// The local midnights that start each day of the fortnight ending with the day of `now`, and
+// the one that ends it: kFortnightDays + 1 moments, in order. Empty when `now` has no local day.
+std::vector<double> fortnightDays(double now) {
+  std::optional<std::tm> today = localTime(now);
+  if (!today) return {};
+  std::vector<double> starts;
+  for (int k = kFortnightDays - 1; k >= -1; --k) {
+    std::tm day = *today;
+    day.tm_hour = 0;
+    day.tm_min = 0;
+    day.tm_sec = 0;
+    day.tm_mday -= k;
+    day.tm_isdst = -1;  // a day across a change of summer time is still one day
+    starts.push_back(static_cast<double>(std::mktime(&day)));
+  }
+  return starts;
+}
 
 }  // namespace
 
@@ -147,6 +166,47 @@ json incidents(const json& snapshots) {
     return a.at("da").get<double>() > b.at("da").get<double>();
   });
   return found;
+}
+
+std::string fortnightStrip(const json& snapshots, const std::string& id, double now) {
+  const std::vector<double> days = fortnightDays(now);
+  std::vector<int> worst(kFortnightDays, -1);
+  if (days.size() == kFortnightDays + 1 && snapshots.is_array()) {
+    for (const json& snapshot : snapshots) {
+      if (!snapshot.is_object()) continue;
+      std::optional<double> t = snapshotTime(snapshot);
+      auto s = snapshot.find("s");
+      if (!t || s == snapshot.end() || !s->is_object()) continue;
+      auto light = s->find(id);
+      if (light == s->end() || !light->is_string()) continue;
+      std::optional<Light> value = lightFrom(light->get_ref<const std::string&>());
+      if (!value) continue;
+      auto day = std::upper_bound(days.begin(), days.end(), *t);
+      if (day == days.begin() || day == days.end()) continue;
+      int& mark = worst[static_cast<size_t>(day - days.begin() - 1)];
+      mark = std::max(mark, rank(*value));
+    }
+  }
+  std::string strip;
+  for (int mark : worst) {
+    strip += mark == rank(Light::kBroken) ? "◆"
+             : mark == rank(Light::kWarn) ? "▲"
+             : mark == rank(Light::kOk)   ? "●"
+                                          : "·";
+  }
+  return strip;
+}
+
+int fortnightIncidents(const json& snapshots, const std::string& id, double now) {
+  const std::vector<double> days = fortnightDays(now);
+  if (days.empty()) return 0;
+  int count = 0;
+  for (const json& incident : incidents(snapshots)) {
+    if (incident.at("id") != id) continue;
+    const json& end = incident.at("a");
+    if (end.is_null() || end.get<double>() > days.front()) ++count;
+  }
+  return count;
 }
 
 }  // namespace zirta

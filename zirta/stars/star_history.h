@@ -1,12 +1,11 @@
 // The history of the stars: a snapshot of every star's light at most every ten minutes, kept for
-// fourteen days in "stelle-storia.json" of our data folder (~/.local/share/orlea-zirta; a JSON array
-// of {"t": seconds since 1970, "s": {star id: light}} in chronological order), and the incidents
-// read from it: for each star, the periods in which it was "warn" or "broken". The file is the
-// only record of the stars' past, so a malformed one is kept aside before it is written over and
-// one that cannot be read is never written over.
-// Thread-safe: recordHistory holds historyLock around its read-modify-write; readers need no lock
-// because the file is replaced atomically. Other processes are not coordinated: the last writer
-// wins.
+// fourteen days in "stelle-storia.json" of our data folder (~/.local/share/orlea-zirta; a JSON
+// array of {"t": seconds since 1970, "s": {star id: light}} in chronological order), and the
+// incidents read from it: for each star, the periods in which it was "warn" or "broken". The file
+// is the only record of the stars' past, so a malformed one is kept aside before it is written over
+// and one that cannot be read is never written over. Thread-safe: recordHistory holds historyLock
+// around its read-modify-write; readers need no lock because the file is replaced atomically. Other
+// processes are not coordinated: the last writer wins.
 #pragma once
 
 #include <filesystem>
@@ -51,5 +50,17 @@ void recordHistory(const std::vector<Beacon>& beacons,
 // Snapshots without a numeric "t" are skipped; an "s" that is not an object of texts counts as
 // empty.
 nlohmann::json incidents(const nlohmann::json& snapshots);
+
+// The number of days of a star's fortnight.
+inline constexpr int kFortnightDays = 14;
+
+// A star's fortnight in `snapshots`: one mark per local calendar day, the 14 days that end with
+// the day of `now`, oldest first: the worst light of the star's snapshots that day, "●" ok, "▲"
+// warn, "◆" broken, and "·" for a day with none of these (no snapshot, or only off or quiet).
+std::string fortnightStrip(const nlohmann::json& snapshots, const std::string& id, double now);
+
+// The incidents of star `id` in `snapshots` that were still open at the start of the fortnight
+// ending with the day of `now`, or began after it.
+int fortnightIncidents(const nlohmann::json& snapshots, const std::string& id, double now);
 
 }  // namespace zirta

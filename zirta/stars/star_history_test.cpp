@@ -160,5 +160,53 @@ TEST(Incidents, FollowEachStarsTroubleFromItsStartToItsEnd) {
   }
 }
 
+// Noon of the local day `daysBack` days before the day of `now`, at `hour`.
+double localMoment(double now, int daysBack, int hour) {
+  std::time_t t = static_cast<std::time_t>(now);
+  std::tm day{};
+  localtime_r(&t, &day);
+  day.tm_mday -= daysBack;
+  day.tm_hour = hour;
+  day.tm_min = 0;
+  day.tm_sec = 0;
+  day.tm_isdst = -1;
+  return static_cast<double>(std::mktime(&day));
+}
+
+TEST(Fortnight, MarksEachDayWithItsWorstLightAndCountsTheIncidentsInIt) {
+  const double now = localMoment(1'800'000'000, 0, 9);
+  auto at = [&](int daysBack, int hour, const char* light) {
+    return json{{"t", localMoment(now, daysBack, hour)}, {"s", {{"api", light}, {"web", "ok"}}}};
+  };
+  struct Case {
+    const char* what;
+    json snapshots;
+    const char* strip;
+    int incidents;
+  } cases[] = {
+      {"no history", json::array(), "··············", 0},
+      {"the worst of a day wins; off and quiet alone are no data",
+       {at(13, 1, "ok"), at(13, 23, "warn"), at(12, 8, "broken"), at(12, 9, "ok"),
+        at(11, 10, "off"), at(10, 10, "quiet"), at(10, 11, "ok"), at(0, 8, "ok")},
+       "▲◆·●·········●",
+       1},
+      {"before the fortnight and after today count nowhere; an incident open since then counts",
+       {at(20, 10, "broken"), at(14, 23, "broken"), at(0, 23, "ok"), at(-1, 10, "broken")},
+       "·············●",
+       2},
+      {"odd snapshots and lights are skipped",
+       {json{{"t", "ieri"}, {"s", {{"api", "broken"}}}}, json{{"t", localMoment(now, 1, 10)}},
+        json{{"t", localMoment(now, 1, 11)}, {"s", {{"api", "viola"}}}},
+        json{{"t", localMoment(now, 1, 12)}, {"s", {{"api", 4}}}}, 7},
+       "··············",
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(fortnightStrip(c.snapshots, "api", now), c.strip);
+    EXPECT_EQ(fortnightIncidents(c.snapshots, "api", now), c.incidents);
+  }
+}
+
 }  // namespace
 }  // namespace zirta

@@ -3,6 +3,7 @@
 #include "zirta/core/settings.h"
 #include "zirta/core/text_pattern.h"
 #include "zirta/core/unicode.h"
+#include "zirta/stars/star_history.h"
 #include "zirta/stars/star_watch.h"
 #include "zirta/stars/texts.h"
 
@@ -30,6 +31,29 @@ void printStars(std::ostream& out, const std::vector<Beacon>& beacons) {
           << terminalText(plain(item, "stato")) << " · " << terminalText(plain(item, "quando"))
           << "\n";
     }
+  }
+}
+
+namespace {
+
+// The services the sky shows for the stored settings, without reading any of them.
+std::vector<Service> shownServices(const StarContext& context) {
+  return starServices(Settings::current(context.store), claudeConnections(context.home),
+                      context.accounts, context.projectServices);
+}
+
+}  // namespace
+
+void printFortnight(std::ostream& out, const StarContext& context, double now) {
+  const nlohmann::json snapshots = loadHistory(context.home);
+  out << star_texts::kFortnightLegend << "\n";
+  for (const Service& service : shownServices(context)) {
+    int count = fortnightIncidents(snapshots, service.id, now);
+    out << terminalText(service.name) << ": " << fortnightStrip(snapshots, service.id, now) << " · "
+        << (count == 0   ? std::string(star_texts::kNoIncident)
+            : count == 1 ? std::string(star_texts::kOneIncident)
+                         : fill(star_texts::kIncidents, {std::to_string(count)}))
+        << "\n";
   }
 }
 
@@ -76,8 +100,8 @@ void printFollowed(std::ostream& out, const StarContext& context) {
       if (service.id == star.id) name = service.name;
     }
     std::optional<Light> light = lightFrom(star.light);
-    out << "   " << terminalText(name) << ": " << (light ? lightWord(*light) : star_texts::kNotSeenYet)
-        << "\n";
+    out << "   " << terminalText(name) << ": "
+        << (light ? lightWord(*light) : star_texts::kNotSeenYet) << "\n";
   }
 }
 

@@ -28,4 +28,8 @@ int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
 // that none is followed.
 void printFollowed(std::ostream& out, const StarContext& context = {});
 
+// The fortnight of each star the sky shows for the stored settings, from the star history: a
+// legend line, then "{name}: {strip} · {incidents}" per star (fortnightStrip). Reads no feed.
+void printFortnight(std::ostream& out, const StarContext& context = {}, double now = nowSeconds());
+
 }  // namespace zirta

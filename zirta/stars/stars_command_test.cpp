@@ -10,6 +10,7 @@
 #include "zirta/core/clock.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/stars/star_history.h"
 #include "zirta/stars/stars_cycle.h"
 
 namespace zirta {
@@ -100,6 +101,31 @@ TEST(StarsCommand, PrintsTheHomesStarsInCatalogOrder) {
             "   GitHub Packages · giù · \n"
             "Stripe: ok — tutto funziona\n");
   EXPECT_EQ(server.requests().size(), 4u);
+}
+
+TEST(StarsCommand, PrintsEachShownStarsFortnightFromTheHistory) {
+  testing::TempHome home;
+  platform::Preferences store(home.path());
+  ASSERT_TRUE(store.update({{"extraStars", {"github"}}}));
+  const double now = nowSeconds();
+  ASSERT_TRUE(platform::writeFileAtomically(
+      historyPath(home.path()),
+      json::array({json{{"t", now - 86400}, {"s", {{"github", "broken"}}}},
+                   json{{"t", now}, {"s", {{"github", "ok"}, {"claude", "warn"}}}}})
+          .dump()));
+  testing::RunResult run =
+      testing::runProgram(testing::zirtaExe(), {"--stelle", "--storia"}, home.path());
+  EXPECT_EQ(run.status, 0);
+  std::istringstream lines(run.out);
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(
+      line,
+      "Ultimi 14 giorni, un segno al giorno: ● funziona, ▲ da guardare, ◆ rossa, · nessun dato");
+  std::map<std::string, std::string> strips;
+  while (std::getline(lines, line)) strips[line.substr(0, line.find(':'))] = line;
+  EXPECT_EQ(strips["GitHub"], "GitHub: ············◆● · 1 incidente");
+  EXPECT_EQ(strips["Claude"], "Claude: ·············▲ · 1 incidente");
 }
 
 TEST(FollowCommand, FollowsAStarOfTheSkyOnceAndRefusesAnyOther) {

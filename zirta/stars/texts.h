@@ -88,6 +88,13 @@ inline constexpr std::string_view kFollowedHead = "Stelle seguite:";
 inline constexpr std::string_view kNoneFollowed = "Nessuna stella seguita.";
 inline constexpr std::string_view kNotSeenYet = "non ancora guardata";
 
+// The stars' fortnight in the terminal.
+inline constexpr std::string_view kFortnightLegend =
+    "Ultimi 14 giorni, un segno al giorno: ● funziona, ▲ da guardare, ◆ rossa, · nessun dato";
+inline constexpr std::string_view kNoIncident = "nessun incidente";
+inline constexpr std::string_view kOneIncident = "1 incidente";
+inline constexpr std::string_view kIncidents = "{n} incidenti";
+
 // How long a star was down.
 inline constexpr std::string_view kMinutes = "{n} min";
 inline constexpr std::string_view kHours = "{n} h";
