@@ -282,6 +282,15 @@ std::map<std::string, std::vector<std::string>> seeds() {
                    "Grazie mille! \xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD"),
         whoAndText("INFO1234567", "\x1B]0;t\x07\xFF\xC2\x9B")}},
       {"row_readers_fuzz", rowStreams()},
+      {"profiles_ini_fuzz",
+       {"[General]\nStartWithLastProfile=1\n\n[Profile0]\nName=default\nIsRelative=1\n"
+        "Path=abcd.default\nDefault=1\n\n[Install4F96D1932A9F858E]\nDefault=abcd.default\n",
+        "[Profile0]\r\nIsRelative=0\r\nPath=/mnt/p\\s1\r\n",
+        "user_pref(\"mail.identity.id1.useremail\", \"me@example.org\");\n"
+        "user_pref(\"mailnews.database.global.indexer.enabled\", false);\n"}},
+      {"gloda_attributes_fuzz",
+       {R"({"43":2,"44":[1],"45":[],"46":[],"57":["$label1"],"58":true,"59":false,"55":[[1,2]]})",
+        R"({"43":1,"59":true,"54":[[1,2]],"56":[7]})", "[[[[1]]]]", "{\"59\":"}},
       {"settings_fuzz",
        {R"({"messages": true, "alerts": "trelvo", "morning": 450, "evening": 1110,
             "importanti": ["Anna", "+39 333 123 4567"], "lasciati": ["x"]})",

@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <thread>
+
 #include "zirta/platform/files.h"
 #include "zirta/sources/texts.h"
 
@@ -60,8 +63,8 @@ std::string readOnlyURI(const std::filesystem::path& path) {
   return uri + "?mode=ro";
 }
 
-std::optional<Database> Database::open(const std::filesystem::path& path,
-                                       std::vector<std::string>& problems) {
+std::optional<Database> Database::attempt(const std::filesystem::path& path, int& rc,
+                                          std::string& problem) {
   // SQLite opens the database and its write-ahead files with a blocking open(): a FIFO there
   // would hold the run for ever, a device would be read without end. Only regular files are
   // handed to it; a missing file is left to SQLite's own answer.
@@ -70,22 +73,48 @@ std::optional<Database> Database::open(const std::filesystem::path& path,
     file += suffix;
     if (platform::regularFileStatus(file) == platform::FileStatus::kFailed &&
         !isRegularFile(file)) {
-      problems.push_back(databaseProblem(file, std::string(texts::kNotARegularFile)));
+      rc = SQLITE_CANTOPEN;
+      problem = databaseProblem(file, std::string(texts::kNotARegularFile));
       return std::nullopt;
     }
   }
   sqlite3* db = nullptr;
-  int rc = sqlite3_open_v2(readOnlyURI(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                           nullptr);
+  rc = sqlite3_open_v2(readOnlyURI(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                       nullptr);
   if (rc == SQLITE_OK) {
     // A file that is not a database only shows itself at the first read; the schema read
     // surfaces it here, as an opening failure.
     rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return Database(db);
   }
-  problems.push_back(databaseProblem(
-      path, db != nullptr ? std::string(sqlite3_errmsg(db)) : std::string(texts::kUnknownError)));
+  problem = databaseProblem(
+      path, db != nullptr ? std::string(sqlite3_errmsg(db)) : std::string(texts::kUnknownError));
   if (db != nullptr) sqlite3_close_v2(db);
+  return std::nullopt;
+}
+
+std::optional<Database> Database::open(const std::filesystem::path& path,
+                                       std::vector<std::string>& problems) {
+  int rc = SQLITE_OK;
+  std::string problem;
+  std::optional<Database> db = attempt(path, rc, problem);
+  if (!db) problems.push_back(std::move(problem));
+  return db;
+}
+
+std::optional<Database> Database::openWaitingOnce(const std::filesystem::path& path,
+                                                  std::vector<std::string>& problems,
+                                                  std::string_view busyLine) {
+  int rc = SQLITE_OK;
+  std::string problem;
+  if (std::optional<Database> db = attempt(path, rc, problem)) return db;
+  if ((rc & 0xff) != SQLITE_BUSY) {
+    problems.push_back(std::move(problem));
+    return std::nullopt;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(150));
+  if (std::optional<Database> db = attempt(path, rc, problem)) return db;
+  problems.push_back((rc & 0xff) == SQLITE_BUSY ? std::string(busyLine) : std::move(problem));
   return std::nullopt;
 }
 

@@ -48,6 +48,13 @@ class Database {
   static std::optional<Database> open(const std::filesystem::path& path,
                                       std::vector<std::string>& problems);
 
+  // Like open, for a database whose owner writes through a rollback journal: one that is busy
+  // with a write is tried once more after a short wait; still busy, it gives nothing and
+  // appends `busyLine` instead of SQLite's message.
+  static std::optional<Database> openWaitingOnce(const std::filesystem::path& path,
+                                                 std::vector<std::string>& problems,
+                                                 std::string_view busyLine);
+
   // Prepares one statement; on failure appends "SQL: {error}" to `problems` and gives an empty
   // Statement.
   Statement prepare(std::string_view sql, std::vector<std::string>& problems) const;
@@ -61,6 +68,9 @@ class Database {
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
+  // One attempt: the database, or nothing with SQLite's result code and the problem line.
+  static std::optional<Database> attempt(const std::filesystem::path& path, int& rc,
+                                         std::string& problem);
   sqlite3* db_ = nullptr;
 };
 

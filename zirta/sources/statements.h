@@ -1,8 +1,8 @@
 // The SQL statements the source readers run, one set for the whole scan. Each statement is a
-// pattern whose "{since}", "{chat}", "{limit}", "{thread}" and "{firstUnread}" places are filled
-// with decimal values before it is prepared. The readers take the set as a parameter, so that the
-// same reading can run on other statements that give the same rows (the test tree keeps such a set,
-// against which the scan's own statements are checked). Constants; thread-safe.
+// pattern whose "{since}", "{chat}", "{limit}", "{thread}", "{firstUnread}" and other named
+// places are filled with values before it is prepared. The readers take the set as a parameter,
+// so that the same reading can run on other statements that give the same rows (the test tree
+// keeps such a set, against which the scan's own statements are checked). Constants; thread-safe.
 #pragma once
 
 #include <string>
@@ -37,6 +37,25 @@ struct SourceStatements {
   std::string_view chattyThreads;
   // Chatty: the messages of thread {thread} from the one before message {firstUnread}, in order.
   std::string_view chattyMessages;
+
+  // Thunderbird's global index. The places hold lists of ids ("1,2"; "NULL" for none) and
+  // {since} is in microseconds.
+  // The built-in attribute definitions: id, name, parameter.
+  std::string_view thunderbirdAttributes;
+  // The folders: id, URI, name, indexing priority.
+  std::string_view thunderbirdFolders;
+  // The live messages in folders {inbox} after {since}, oldest first: id, thread, date,
+  // Message-ID, attributes, the start of the body, subject.
+  std::string_view thunderbirdInbox;
+  // The live messages of threads {threads}: thread, date, attributes.
+  std::string_view thunderbirdThreads;
+  // The addresses the live messages in folders {sent} were sent to (attributes {to}, {cc},
+  // {bcc}), lower-cased.
+  std::string_view thunderbirdKnown;
+  // Identities {ids}: id, address lower-cased, the contact's name.
+  std::string_view thunderbirdIdentities;
+  // The date of the newest live message.
+  std::string_view thunderbirdLatest;
 };
 
 // The statements the scan runs.

@@ -44,6 +44,27 @@ inline constexpr std::string_view kCallDatesNotISO =
     "{file}: {n} chiamate con una data che non è un testo ISO 8601";
 inline constexpr std::string_view kChattyFirstUnreadMissing =
     "{file}: la conversazione {name} segna come primo non letto un messaggio che non c'è";
+// Thunderbird.
+inline constexpr std::string_view kThunderbirdIniUnreadable = "Thunderbird: {path} non leggibile";
+inline constexpr std::string_view kThunderbirdTooManyProfiles =
+    "Thunderbird: {path} elenca {n} profili, letti solo i primi {max}";
+inline constexpr std::string_view kThunderbirdBadProfile =
+    "Thunderbird: il profilo {path} non è una cartella di profilo";
+inline constexpr std::string_view kThunderbirdNoProfile =
+    "Thunderbird: {path} non elenca nessun profilo valido";
+inline constexpr std::string_view kThunderbirdSchemaChanged =
+    "Thunderbird: lo schema dell'indice è cambiato";
+inline constexpr std::string_view kThunderbirdMissingAttribute =
+    "Thunderbird: nell'indice manca l'attributo {name}: lo schema è cambiato";
+inline constexpr std::string_view kThunderbirdBadAttributes =
+    "Thunderbird: {n} email con attributi illeggibili, saltate";
+inline constexpr std::string_view kThunderbirdBusy =
+    "{file}: occupato da Thunderbird, riprovo al prossimo giro";
+inline constexpr std::string_view kThunderbirdStale =
+    "Thunderbird non aggiorna il suo indice da {giorni} giorni: aprilo per aggiornare le email";
+inline constexpr std::string_view kThunderbirdIndexerOff =
+    "Thunderbird ha l'indice globale spento: attivalo (Impostazioni › Generali › Indicizzatore "
+    "globale) per vedere qui le sue email";
 
 // Missed calls.
 inline constexpr std::string_view kCalledOnce = "Ti ha chiamato alle {time}";

@@ -1,0 +1,42 @@
+// The Thunderbird source: one debt for every unread thread of the last 14 days in an Inbox of a
+// profile's global index ("Gloda") that a person waits on (the user has written to the sender,
+// or the mail is starred or tagged important and no mailing list) and that the user has not
+// answered since; the count of unread threads; and a warning when the index lags behind the
+// mail or is switched off. Thread-compatible: each call uses only its own context.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "zirta/core/debt.h"
+#include "zirta/sources/statements.h"
+#include "zirta/sources/thunderbird_profiles.h"
+
+namespace zirta {
+
+// The global index of a profile.
+std::filesystem::path glodaPath(const std::filesystem::path& profile);
+
+// A profile's index as read: what the diagnostics show of it.
+struct ThunderbirdReading {
+  std::filesystem::path index;
+  int64_t version = 0;                // the index's user_version
+  std::optional<double> latest;       // the newest live mail, seconds since 1970
+  int64_t unreadThreads = 0;
+  bool opened = false;
+};
+
+// Debts of every profile's index under context.home, the default profile first. Adds each opened
+// index's count of unread threads to context.read["Email"]; problems and the lag and
+// switched-off lines go to `context`. `readings`, when given, receives one entry per index.
+std::vector<Debt> thunderbirdDebts(ScanContext& context,
+                                   const SourceStatements& statements = scanStatements(),
+                                   std::vector<ThunderbirdReading>* readings = nullptr);
+
+// The address that opens one mail in Thunderbird: "mid:" and the Message-ID without angle
+// brackets.
+std::string thunderbirdLink(std::string_view messageId);
+
+}  // namespace zirta
