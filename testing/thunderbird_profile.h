@@ -32,8 +32,8 @@ struct GlodaMail {
   bool important = false;  // tagged $label1
   bool mailingList = false;
   bool deleted = false;
-  std::string messageId;  // empty: made up
-  int64_t thread = 0;     // 0 starts a new thread
+  std::string messageId;            // empty: made up
+  int64_t thread = 0;               // 0 starts a new thread
   std::optional<std::string> json;  // the attributes' text as given, instead of the usual JSON
 };
 

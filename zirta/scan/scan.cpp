@@ -28,9 +28,24 @@ void boundOutsideText(Debt& d) {
   if (d.link.size() > kLinkBytes) d.link.clear();
 }
 
+// The ids of the mail stores the user switched off one by one, beside the switch of all mail.
+constexpr const char* kMailStoresOffKey = "fontiPosta";
+
+std::unordered_set<std::string> mailStoresOff(const std::filesystem::path& home) {
+  std::unordered_set<std::string> off;
+  if (auto stored = platform::Preferences(home).get(kMailStoresOffKey);
+      stored && stored->is_array()) {
+    for (const auto& id : *stored) {
+      if (id.is_string()) off.insert(id.get<std::string>());
+    }
+  }
+  return off;
+}
+
 // The enabled readers, in the store table's fixed order; each keeps its own order of records.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,
                           const SourceStatements& statements) {
+  const std::unordered_set<std::string> off = mailStoresOff(context.home);
   std::vector<Debt> debts;
   auto add = [&](std::vector<Debt> more) {
     for (Debt& d : more) boundOutsideText(d);
@@ -39,6 +54,7 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context,
   };
   for (const MessageStore& store : messageStores()) {
     for (const StoreFeed& feed : store.feeds) {
+      if (feed.channel == std::string_view(kChannelMail) && off.contains(store.id)) continue;
       if (settings.*feed.enabled) add(feed.debts(context, statements));
     }
   }

@@ -14,10 +14,12 @@
 #include "testing/fixture_home.h"
 #include "testing/generated_home.h"
 #include "testing/reference_statements.h"
+#include "testing/thunderbird_profile.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/calls.h"
 #include "zirta/sources/mail.h"
 #include "zirta/sources/messages.h"
+#include "zirta/sources/thunderbird.h"
 #include "zirta/sources/whatsapp.h"
 #include "zirta/sources/whatsapp_groups.h"
 
@@ -59,7 +61,10 @@ void expectSameReadings(const std::filesystem::path& home, double now) {
          return whatsappGroupDebts(c, nameKey(testing::kGeneratedUserName), s);
        }},
       {"Mail", [](ScanContext& c, const SourceStatements& s) { return mailDebts(c, s); }},
-      {"calls", [](ScanContext& c, const SourceStatements& s) { return callDebts(c, s); }}};
+      {"calls", [](ScanContext& c, const SourceStatements& s) { return callDebts(c, s); }},
+      {"Thunderbird", [](ScanContext& c, const SourceStatements& s) {
+         return thunderbirdDebts(c, thunderbirdRoots(c.home)[0], s);
+       }}};
   for (const auto& [name, read] : readers) {
     SCOPED_TRACE(name);
     ScanContext reference(home, now), own(home, now);
@@ -83,6 +88,9 @@ TEST(SourceStatements, GiveTheReferenceDebtsOnGeneratedHomes) {
     testing::FixtureHome home;
     testing::addGeneratedSources(home, seed, now);
     home.close();
+    testing::ThunderbirdProfile profile(home.path());
+    testing::addGeneratedThunderbird(profile, seed, now, 400, 20);
+    profile.close();
     expectSameReadings(home.path(), now);
   }
 }

@@ -17,7 +17,9 @@ const json* member(const json& object, int64_t id) {
   return it == object.end() ? nullptr : &*it;
 }
 
-bool isTrue(const json* value) { return value != nullptr && value->is_boolean() && value->get<bool>(); }
+bool isTrue(const json* value) {
+  return value != nullptr && value->is_boolean() && value->get<bool>();
+}
 
 bool nonEmptyArray(const json* value) {
   return value != nullptr && value->is_array() && !value->empty();
@@ -46,15 +48,16 @@ void GlodaAttributeIds::add(int64_t id, std::string_view name, std::optional<int
     if (name == "fromMe") myIdentities.push_back(*parameter);
     return;
   }
-  const std::array<std::pair<std::string_view, int64_t*>, 9> slots = {{{"from", &from},
-                                                                       {"to", &to},
-                                                                       {"cc", &cc},
-                                                                       {"bcc", &bcc},
-                                                                       {"fromMe", &fromMe},
-                                                                       {"star", &star},
-                                                                       {"read", &read},
-                                                                       {"tag", &tag},
-                                                                       {"mailing-list", &mailingList}}};
+  const std::array<std::pair<std::string_view, int64_t*>, 9> slots = {
+      {{"from", &from},
+       {"to", &to},
+       {"cc", &cc},
+       {"bcc", &bcc},
+       {"fromMe", &fromMe},
+       {"star", &star},
+       {"read", &read},
+       {"tag", &tag},
+       {"mailing-list", &mailingList}}};
   for (const auto& [slotName, slot] : slots) {
     if (slotName == name) *slot = id;
   }

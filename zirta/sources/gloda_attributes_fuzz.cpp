@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const zirta::GlodaAttributeIds ids = [] {
     zirta::GlodaAttributeIds made;
     const std::pair<int64_t, const char*> rows[] = {
-        {43, "from"}, {44, "to"},  {45, "cc"},   {46, "bcc"},         {54, "fromMe"},
+        {43, "from"},         {44, "to"},  {45, "cc"},   {46, "bcc"}, {54, "fromMe"},
         {56, "mailing-list"}, {57, "tag"}, {58, "star"}, {59, "read"}};
     for (const auto& [id, name] : rows) made.add(id, name, std::nullopt);
     return made;

@@ -7,9 +7,9 @@ namespace {
 
 GlodaAttributeIds freshProfileIds() {
   GlodaAttributeIds ids;
-  const std::pair<int64_t, const char*> rows[] = {{43, "from"}, {44, "to"},  {45, "cc"},
-                                                  {46, "bcc"},  {54, "fromMe"}, {56, "mailing-list"},
-                                                  {57, "tag"},  {58, "star"}, {59, "read"}};
+  const std::pair<int64_t, const char*> rows[] = {
+      {43, "from"},         {44, "to"},  {45, "cc"},   {46, "bcc"}, {54, "fromMe"},
+      {56, "mailing-list"}, {57, "tag"}, {58, "star"}, {59, "read"}};
   for (const auto& [id, name] : rows) ids.add(id, name, std::nullopt);
   ids.add(76, "fromMe", 1);
   return ids;
@@ -27,8 +27,7 @@ TEST(GlodaAttributes, AreLookedUpByTheProfilesOwnIds) {
     const char* json;
     std::optional<GlodaMessage> message;
   } cases[] = {
-      {R"({"43":2,"44":[1],"57":[],"58":false,"59":false,"55":[[1,2]]})",
-       GlodaMessage{.from = 2}},
+      {R"({"43":2,"44":[1],"57":[],"58":false,"59":false,"55":[[1,2]]})", GlodaMessage{.from = 2}},
       {R"({"43":1,"59":true,"54":[[1,2]]})", GlodaMessage{.from = 1, .read = true, .fromMe = true}},
       {R"({"43":3,"58":true,"57":["$label2","$label1"],"56":[9]})",
        GlodaMessage{.from = 3, .starred = true, .important = true, .mailingList = true}},

@@ -11,6 +11,7 @@
 #include "zirta/sources/paths.h"
 #include "zirta/sources/phone_reports.h"
 #include "zirta/sources/store_reports.h"
+#include "zirta/sources/thunderbird.h"
 #include "zirta/sources/whatsapp.h"
 #include "zirta/sources/whatsapp_groups.h"
 
@@ -75,6 +76,28 @@ std::optional<std::filesystem::path> ifPresent(std::filesystem::path path) {
   if (platform::regularFileStatus(path) == platform::FileStatus::kNotFound) return std::nullopt;
   return path;
 }
+
+// Thunderbird keeps its profiles in one of three places, each a store of its own.
+template <int Root>
+std::vector<Debt> thunderbirdRootDebts(ScanContext& c, const SourceStatements& s) {
+  return thunderbirdDebts(c, thunderbirdRoots(c.home)[Root], s);
+}
+
+template <int Root>
+std::optional<std::filesystem::path> thunderbirdIni(ScanContext& c) {
+  std::filesystem::path ini = thunderbirdRoots(c.home)[Root] / "profiles.ini";
+  std::error_code ec;
+  if (!std::filesystem::exists(ini, ec)) return std::nullopt;
+  return ini;
+}
+
+template <int Root>
+constexpr StoreFeed kThunderbirdFeeds[] = {
+    {.channel = kChannelMail,
+     .readKey = kChannelMail,
+     .enabled = &Settings::mail,
+     .debts = thunderbirdRootDebts<Root>},
+};
 
 // Every store, in the scan's order: the order in which their debts are collected.
 const MessageStore kStores[] = {
@@ -151,6 +174,39 @@ const MessageStore kStores[] = {
      .macStore = false,
      .application = "Chiamate",
      .uriScheme = "tel"},
+    {.id = "thunderbird",
+     .name = "Thunderbird",
+     .feeds = kThunderbirdFeeds<0>,
+     .lookedFor = "~/.thunderbird/profiles.ini (ogni profilo: global-messages-db.sqlite)",
+     .locate = thunderbirdIni<0>,
+     .watched = thunderbirdWatched,
+     .schema = nullptr,
+     .freshness = thunderbirdFreshness,
+     .macStore = false,
+     .application = "Thunderbird",
+     .uriScheme = "mid"},
+    {.id = "thunderbird-snap",
+     .name = "Thunderbird (snap)",
+     .feeds = kThunderbirdFeeds<1>,
+     .lookedFor = "~/snap/thunderbird/common/.thunderbird/profiles.ini",
+     .locate = thunderbirdIni<1>,
+     .watched = thunderbirdWatched,
+     .schema = nullptr,
+     .freshness = thunderbirdFreshness,
+     .macStore = false,
+     .application = "Thunderbird",
+     .uriScheme = "mid"},
+    {.id = "thunderbird-flatpak",
+     .name = "Thunderbird (flatpak)",
+     .feeds = kThunderbirdFeeds<2>,
+     .lookedFor = "~/.var/app/org.mozilla.Thunderbird/.thunderbird/profiles.ini",
+     .locate = thunderbirdIni<2>,
+     .watched = thunderbirdWatched,
+     .schema = nullptr,
+     .freshness = thunderbirdFreshness,
+     .macStore = false,
+     .application = "Thunderbird",
+     .uriScheme = "mid"},
 };
 
 }  // namespace

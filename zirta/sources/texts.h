@@ -65,6 +65,13 @@ inline constexpr std::string_view kThunderbirdStale =
 inline constexpr std::string_view kThunderbirdIndexerOff =
     "Thunderbird ha l'indice globale spento: attivalo (Impostazioni › Generali › Indicizzatore "
     "globale) per vedere qui le sue email";
+inline constexpr std::string_view kSourcesThunderbird =
+    "Thunderbird ({path}): indice Gloda versione {version}, ultima email {ago}, thread non letti: "
+    "{count}{state}";
+inline constexpr std::string_view kSourcesThunderbirdUnreadable =
+    "Thunderbird ({path}): indice non leggibile";
+inline constexpr std::string_view kStateSchemaChanged = ", schema cambiato";
+inline constexpr std::string_view kStateIndexerOff = ", indice spento";
 
 // Missed calls.
 inline constexpr std::string_view kCalledOnce = "Ti ha chiamato alle {time}";

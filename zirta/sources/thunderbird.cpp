@@ -29,8 +29,10 @@
 #include "zirta/core/unicode.h"
 #include "zirta/platform/files.h"
 #include "zirta/sources/database.h"
+#include "zirta/sources/diagnostics.h"
 #include "zirta/sources/gloda_attributes.h"
 #include "zirta/sources/mail.h"
+#include "zirta/sources/store_reports.h"
 #include "zirta/sources/texts.h"
 
 namespace zirta {
@@ -46,7 +48,8 @@ constexpr int64_t kInboxPriority = 50;
 constexpr int64_t kSentPriority = 60;
 constexpr double kMicroseconds = 1e6;
 constexpr size_t kSummaryLength = 160;
-// Mail folders walked for their newest file: enough for any real profile, bounded for a damaged one.
+// Mail folders walked for their newest file: enough for any real profile, bounded for a damaged
+// one.
 constexpr size_t kMaxMailFiles = 20000;
 
 std::string idList(const std::vector<int64_t>& ids) {
@@ -162,15 +165,14 @@ class GlodaReader {
 
  private:
   bool readAttributes() {
-    bool prepared = db_.query(statements_.thunderbirdAttributes, context_.problems,
-                              [&](sqlite3_stmt* row) {
-                                std::optional<int64_t> parameter;
-                                if (sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
-                                  parameter = sqlite3_column_int64(row, 2);
-                                }
-                                ids_.add(sqlite3_column_int64(row, 0),
-                                         str(row, 1).value_or(""), parameter);
-                              });
+    bool prepared =
+        db_.query(statements_.thunderbirdAttributes, context_.problems, [&](sqlite3_stmt* row) {
+          std::optional<int64_t> parameter;
+          if (sqlite3_column_type(row, 2) == SQLITE_INTEGER) {
+            parameter = sqlite3_column_int64(row, 2);
+          }
+          ids_.add(sqlite3_column_int64(row, 0), str(row, 1).value_or(""), parameter);
+        });
     if (!prepared) {
       context_.problems.emplace_back(texts::kThunderbirdSchemaChanged);
       return false;
@@ -185,21 +187,19 @@ class GlodaReader {
   std::vector<InboxMail> unreadInbox(const std::vector<int64_t>& inbox) {
     std::vector<InboxMail> mails;
     if (inbox.empty()) return mails;
-    const int64_t since =
-        (static_cast<int64_t>(std::trunc(context_.now)) - kLookBack) * 1000000;
+    const int64_t since = (static_cast<int64_t>(std::trunc(context_.now)) - kLookBack) * 1000000;
     int64_t unreadable = 0;
-    Statement stmt = db_.prepare(
-        withValues(statements_.thunderbirdInbox,
-                   {{"since", std::to_string(since)}, {"inbox", idList(inbox)}}),
-        context_.problems);
+    Statement stmt =
+        db_.prepare(withValues(statements_.thunderbirdInbox,
+                               {{"since", std::to_string(since)}, {"inbox", idList(inbox)}}),
+                    context_.problems);
     if (!stmt) {
       context_.problems.emplace_back(texts::kThunderbirdSchemaChanged);
       return mails;
     }
     while (stmt.step()) {
       sqlite3_stmt* row = stmt.get();
-      std::optional<GlodaMessage> attributes =
-          readGlodaAttributes(str(row, 4).value_or(""), ids_);
+      std::optional<GlodaMessage> attributes = readGlodaAttributes(str(row, 4).value_or(""), ids_);
       if (!attributes) {
         ++unreadable;
         continue;
@@ -231,16 +231,15 @@ class GlodaReader {
     std::set<int64_t> threads;
     for (const InboxMail& m : unread) threads.insert(m.thread);
     std::vector<ThreadMail> mails;
-    db_.query(withValues(statements_.thunderbirdThreads,
-                         {{"threads", idList({threads.begin(), threads.end()})}}),
-              context_.problems, [&](sqlite3_stmt* row) {
-                std::optional<GlodaMessage> m =
-                    readGlodaAttributes(str(row, 2).value_or(""), ids_);
-                if (!m) return;
-                mails.push_back(
-                    {sqlite3_column_int64(row, 0),
-                     static_cast<double>(sqlite3_column_int64(row, 1)) / kMicroseconds, *m});
-              });
+    db_.query(
+        withValues(statements_.thunderbirdThreads,
+                   {{"threads", idList({threads.begin(), threads.end()})}}),
+        context_.problems, [&](sqlite3_stmt* row) {
+          std::optional<GlodaMessage> m = readGlodaAttributes(str(row, 2).value_or(""), ids_);
+          if (!m) return;
+          mails.push_back({sqlite3_column_int64(row, 0),
+                           static_cast<double>(sqlite3_column_int64(row, 1)) / kMicroseconds, *m});
+        });
     return mails;
   }
 
@@ -254,26 +253,24 @@ class GlodaReader {
       return true;
     }
     auto it = identities.find(*m.from);
-    return it != identities.end() &&
-           std::find(prefs_.addresses.begin(), prefs_.addresses.end(), it->second.address) !=
-               prefs_.addresses.end();
+    return it != identities.end() && std::find(prefs_.addresses.begin(), prefs_.addresses.end(),
+                                               it->second.address) != prefs_.addresses.end();
   }
 
   std::unordered_set<std::string> knownAddresses(const std::vector<int64_t>& sent) {
     std::unordered_set<std::string> known;
     if (sent.empty()) return known;
-    db_.query(withValues(statements_.thunderbirdKnown,
-                         {{"sent", idList(sent)},
-                          {"to", std::to_string(ids_.to)},
-                          {"cc", std::to_string(ids_.cc)},
-                          {"bcc", std::to_string(ids_.bcc)}}),
+    db_.query(withValues(statements_.thunderbirdKnown, {{"sent", idList(sent)},
+                                                        {"to", std::to_string(ids_.to)},
+                                                        {"cc", std::to_string(ids_.cc)},
+                                                        {"bcc", std::to_string(ids_.bcc)}}),
               context_.problems,
               [&](sqlite3_stmt* row) { known.insert(str(row, 0).value_or("")); });
     return known;
   }
 
   std::unordered_map<int64_t, Identity> identitiesOf(const std::vector<InboxMail>& unread,
-                                                      const std::vector<ThreadMail>& thread) {
+                                                     const std::vector<ThreadMail>& thread) {
     std::set<int64_t> wanted;
     for (const InboxMail& m : unread) {
       if (m.attributes.from) wanted.insert(*m.attributes.from);
@@ -323,10 +320,9 @@ class GlodaReader {
       const std::vector<const InboxMail*>& mails = waiting[thread];
       const InboxMail& first = *mails.front();
       const Identity& sender = identities.at(*first.attributes.from);
-      if (std::any_of(kMailSenderPatterns.begin(), kMailSenderPatterns.end(),
-                      [&](std::string_view p) {
-                        return sender.address.find(p) != std::string::npos;
-                      })) {
+      if (std::any_of(
+              kMailSenderPatterns.begin(), kMailSenderPatterns.end(),
+              [&](std::string_view p) { return sender.address.find(p) != std::string::npos; })) {
         continue;
       }
       std::string name = sender.name;
@@ -338,7 +334,8 @@ class GlodaReader {
       Debt debt;
       debt.channel = kChannelMail;
       debt.who = clean(name);
-      debt.text = summary.empty() ? first.subject : first.subject + std::string(texts::kDash) + summary;
+      debt.text =
+          summary.empty() ? first.subject : first.subject + std::string(texts::kDash) + summary;
       debt.asks = asksSomething(first.subject + " " + summary);
       debt.date = first.date;
       debt.unread = static_cast<int64_t>(mails.size());
@@ -384,10 +381,27 @@ std::string thunderbirdLink(std::string_view messageId) {
   return "mid:" + std::string(messageId);
 }
 
-std::vector<Debt> thunderbirdDebts(ScanContext& context, const SourceStatements& statements,
+std::vector<std::filesystem::path> thunderbirdWatched(const std::filesystem::path& profilesIni) {
+  std::vector<std::filesystem::path> files = {profilesIni};
+  std::optional<std::string> ini = platform::readFile(profilesIni, size_t{1} << 20);
+  if (!ini) return files;
+  size_t listed = 0;
+  for (const ThunderbirdProfile& p :
+       profilesFromIni(*ini, profilesIni.parent_path(), kMaxThunderbirdProfiles, listed)) {
+    std::filesystem::path index = glodaPath(p.folder), journal = index;
+    journal += "-journal";
+    files.push_back(index);
+    files.push_back(journal);
+  }
+  return files;
+}
+
+std::vector<Debt> thunderbirdDebts(ScanContext& context, const std::filesystem::path& root,
+                                   const SourceStatements& statements,
                                    std::vector<ThunderbirdReading>* readings) {
   std::vector<Debt> debts;
-  for (const ThunderbirdProfile& profile : thunderbirdProfiles(context.home, context.problems)) {
+  for (const ThunderbirdProfile& profile :
+       thunderbirdProfiles(root, context.home, context.problems)) {
     const ThunderbirdPrefs prefs = thunderbirdPrefs(profile.folder);
     ThunderbirdReading reading;
     reading.index = glodaPath(profile.folder);
@@ -397,8 +411,7 @@ std::vector<Debt> thunderbirdDebts(ScanContext& context, const SourceStatements&
     }
     const std::string busy =
         texts::fill(texts::kThunderbirdBusy, {reading.index.filename().string()});
-    std::optional<Database> db =
-        Database::openWaitingOnce(reading.index, context.problems, busy);
+    std::optional<Database> db = Database::openWaitingOnce(reading.index, context.problems, busy);
     if (!db) {
       if (readings) readings->push_back(reading);
       continue;
@@ -427,6 +440,33 @@ std::vector<Debt> thunderbirdDebts(ScanContext& context, const SourceStatements&
     if (readings) readings->push_back(reading);
   }
   return debts;
+}
+
+void thunderbirdFreshness(std::ostream& out, ScanContext& context,
+                          const std::optional<std::filesystem::path>& profilesIni) {
+  if (!profilesIni) return;
+  ScanContext reading(context.home, context.now);
+  std::vector<ThunderbirdReading> readings;
+  thunderbirdDebts(reading, profilesIni->parent_path(), scanStatements(), &readings);
+  const bool schemaChanged =
+      std::any_of(reading.problems.begin(), reading.problems.end(),
+                  [](const std::string& p) { return p.find("schema") != std::string::npos; });
+  const bool indexerOff = std::find(reading.problems.begin(), reading.problems.end(),
+                                    texts::kThunderbirdIndexerOff) != reading.problems.end();
+  for (const ThunderbirdReading& r : readings) {
+    const std::string where = r.index.parent_path().string();
+    if (!r.opened) {
+      printReportLine(out, texts::fill(texts::kSourcesThunderbirdUnreadable, {where}));
+      continue;
+    }
+    std::string state;
+    if (schemaChanged) state += texts::kStateSchemaChanged;
+    if (indexerOff) state += texts::kStateIndexerOff;
+    printReportLine(out,
+                    texts::fill(texts::kSourcesThunderbird,
+                                {where, std::to_string(r.version), sourceAge(r.latest, context.now),
+                                 std::to_string(r.unreadThreads), state}));
+  }
 }
 
 }  // namespace zirta

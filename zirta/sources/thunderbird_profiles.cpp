@@ -19,8 +19,7 @@ namespace {
 constexpr size_t kIniLimit = size_t{1} << 20;
 constexpr size_t kPrefsLimit = size_t{8} << 20;
 
-std::filesystem::path profileFolder(const KeyFileGroup& group,
-                                    const std::filesystem::path& root) {
+std::filesystem::path profileFolder(const KeyFileGroup& group, const std::filesystem::path& root) {
   std::filesystem::path path(group.get("Path").value_or(""));
   return group.get("IsRelative").value_or("1") == "0" ? path : root / path;
 }
@@ -59,8 +58,8 @@ std::vector<ThunderbirdProfile> profilesFromIni(std::string_view ini,
     if (!g.name.starts_with("Profile") || !g.get("Path") || g.get("Path")->empty()) continue;
     ++listed;
     if (profiles.size() >= limit) continue;
-    bool isDefault = installDefault ? *installDefault == *g.get("Path")
-                                    : g.get("Default").value_or("0") == "1";
+    bool isDefault =
+        installDefault ? *installDefault == *g.get("Path") : g.get("Default").value_or("0") == "1";
     profiles.push_back({profileFolder(g, root), isDefault});
   }
   std::stable_partition(profiles.begin(), profiles.end(),
@@ -75,16 +74,17 @@ std::vector<std::filesystem::path> thunderbirdRoots(const std::filesystem::path&
           home / ".var/app/org.mozilla.Thunderbird/.thunderbird"};
 }
 
-std::vector<ThunderbirdProfile> thunderbirdProfiles(const std::filesystem::path& home,
+std::vector<ThunderbirdProfile> thunderbirdProfiles(const std::filesystem::path& root,
+                                                    const std::filesystem::path& home,
                                                     std::vector<std::string>& problems) {
   std::vector<ThunderbirdProfile> all;
-  for (const std::filesystem::path& root : thunderbirdRoots(home)) {
+  {
     const std::filesystem::path ini = root / "profiles.ini";
     platform::FileContents file = platform::readRegularFile(ini, kIniLimit);
-    if (file.status == platform::FileStatus::kNotFound) continue;
+    if (file.status == platform::FileStatus::kNotFound) return all;
     if (file.status != platform::FileStatus::kOkay) {
       problems.push_back(texts::fill(texts::kThunderbirdIniUnreadable, {ini.string()}));
-      continue;
+      return all;
     }
     size_t listed = 0;
     std::vector<ThunderbirdProfile> profiles =
@@ -117,7 +117,8 @@ ThunderbirdPrefs prefsFromText(std::string_view prefsJs) {
     prefsJs = end == std::string_view::npos ? std::string_view() : prefsJs.substr(end + 1);
     if (!line.starts_with(kCall) || !line.ends_with(");")) continue;
     // The two arguments are JavaScript literals that prefs.js writes in JSON's own form.
-    std::string args = "[" + std::string(line.substr(kCall.size(), line.size() - kCall.size() - 2)) + "]";
+    std::string args =
+        "[" + std::string(line.substr(kCall.size(), line.size() - kCall.size() - 2)) + "]";
     std::optional<nlohmann::json> pair = platform::parseBoundedJSON(args);
     if (!pair || !pair->is_array() || pair->size() != 2 || !(*pair)[0].is_string()) continue;
     const std::string name = (*pair)[0].get<std::string>();

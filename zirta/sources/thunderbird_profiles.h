@@ -31,12 +31,13 @@ std::vector<ThunderbirdProfile> profilesFromIni(std::string_view ini,
 // flatpak places.
 std::vector<std::filesystem::path> thunderbirdRoots(const std::filesystem::path& home);
 
-// Every profile folder of every root under `home` that is a real folder of its own: one that
-// does not stand for the root of the file system, the home folder or one of its ancestors
-// (through a link or ".."). A missing profiles.ini is no problem; one that cannot be read, lists
-// too many profiles or no valid one, and a profile that is no folder of its own, each add one
-// Italian line to `problems`.
-std::vector<ThunderbirdProfile> thunderbirdProfiles(const std::filesystem::path& home,
+// Every profile folder that root/profiles.ini lists and that is a real folder of its own: one
+// that does not stand for the root of the file system, `home` or one of its ancestors (through
+// a link or ".."). A missing profiles.ini is no problem; one that cannot be read, lists too many
+// profiles or no valid one, and a profile that is no folder of its own, each add one Italian
+// line to `problems`.
+std::vector<ThunderbirdProfile> thunderbirdProfiles(const std::filesystem::path& root,
+                                                    const std::filesystem::path& home,
                                                     std::vector<std::string>& problems);
 
 struct ThunderbirdPrefs {

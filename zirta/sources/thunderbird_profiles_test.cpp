@@ -31,7 +31,10 @@ TEST(ThunderbirdProfiles, IniListsTheDefaultFirstThenTheOthersInOrder) {
        "; commento\r\n[Profile0]\r\n  Path = p.one  \r\n# altro\r\nDefault=1\r\n",
        {"/r/p.one"},
        true},
-      {"profiles without a path are no profiles", "[Profile0]\nName=x\n[General]\nPath=g\n", {}, false},
+      {"profiles without a path are no profiles",
+       "[Profile0]\nName=x\n[General]\nPath=g\n",
+       {},
+       false},
       {"not an ini file", "\x01\x02garbage=[[[\n", {}, false},
   };
   for (const auto& c : cases) {
@@ -57,7 +60,7 @@ TEST(ThunderbirdProfiles, OnlyRealProfileFoldersAreKeptEachRefusalWithItsLine) {
       << "[Profile0]\nPath=buono\nDefault=1\n[Profile1]\nPath=radice\n[Profile2]\nPath=casa\n"
          "[Profile3]\nPath=../..\n[Profile4]\nPath=manca\n";
   std::vector<std::string> problems;
-  std::vector<ThunderbirdProfile> profiles = thunderbirdProfiles(home.path(), problems);
+  std::vector<ThunderbirdProfile> profiles = thunderbirdProfiles(root, home.path(), problems);
   ASSERT_EQ(profiles.size(), 1u);
   EXPECT_EQ(profiles[0].folder, root / "buono");
   const std::string line = "Thunderbird: il profilo {} non è una cartella di profilo";
@@ -76,19 +79,19 @@ TEST(ThunderbirdProfiles, HugeOrEmptyIniFilesSaySo) {
   for (int i = 0; i < 10000; ++i) many += "[Profile" + std::to_string(i) + "]\nPath=p\n";
   std::ofstream(root / "profiles.ini") << many;
   std::vector<std::string> problems;
-  EXPECT_EQ(thunderbirdProfiles(home.path(), problems).size(), kMaxThunderbirdProfiles);
+  EXPECT_EQ(thunderbirdProfiles(root, home.path(), problems).size(), kMaxThunderbirdProfiles);
   EXPECT_EQ(problems, std::vector<std::string>{"Thunderbird: " + (root / "profiles.ini").string() +
                                                " elenca 10000 profili, letti solo i primi 32"});
 
   std::ofstream(root / "profiles.ini") << "[General]\nStartWithLastProfile=1\n";
   problems.clear();
-  EXPECT_TRUE(thunderbirdProfiles(home.path(), problems).empty());
+  EXPECT_TRUE(thunderbirdProfiles(root, home.path(), problems).empty());
   EXPECT_EQ(problems, std::vector<std::string>{"Thunderbird: " + (root / "profiles.ini").string() +
                                                " non elenca nessun profilo valido"});
 
   std::filesystem::remove(root / "profiles.ini");
   problems.clear();
-  EXPECT_TRUE(thunderbirdProfiles(home.path(), problems).empty());
+  EXPECT_TRUE(thunderbirdProfiles(root, home.path(), problems).empty());
   EXPECT_TRUE(problems.empty());
 }
 
@@ -104,8 +107,8 @@ TEST(ThunderbirdProfiles, PrefsGiveTheIdentitiesAndTheIndexerSwitch) {
       "user_pref(\"mail.identity.id4.useremail\", \"x@y\"\n");
   EXPECT_EQ(prefs.addresses, (std::vector<std::string>{"mario@example.org", "màrio@example.it"}));
   EXPECT_TRUE(prefs.indexerOff);
-  EXPECT_FALSE(prefsFromText("user_pref(\"mailnews.database.global.indexer.enabled\", true);\n")
-                   .indexerOff);
+  EXPECT_FALSE(
+      prefsFromText("user_pref(\"mailnews.database.global.indexer.enabled\", true);\n").indexerOff);
 }
 
 }  // namespace

@@ -7,8 +7,11 @@
 #include <fstream>
 
 #include "testing/fixture_home.h"
+#include "testing/temp_home.h"
 #include "testing/thunderbird_profile.h"
+#include "zirta/core/json_text.h"
 #include "zirta/platform/files.h"
+#include "zirta/scan/scan.h"
 
 namespace zirta {
 namespace {
@@ -23,13 +26,17 @@ constexpr double kDay = 86400;
 
 std::vector<Debt> debtsOf(const FixtureHome& home, ScanContext* out = nullptr) {
   ScanContext context(home.path(), kNow);
-  std::vector<Debt> debts = thunderbirdDebts(context);
+  std::vector<Debt> debts;
+  for (const std::filesystem::path& root : thunderbirdRoots(home.path())) {
+    std::vector<Debt> more = thunderbirdDebts(context, root);
+    debts.insert(debts.end(), more.begin(), more.end());
+  }
   if (out != nullptr) *out = std::move(context);
   return debts;
 }
 
-// The profile of the fixture homes: every kind of thread once.
-void addEveryKindOfThread(ThunderbirdProfile& profile) {
+// The profile of the fixture homes: every kind of thread once, dated before `kNow`.
+void addEveryKindOfThread(ThunderbirdProfile& profile, double kNow = zirta::kNow) {
   profile.addSentMail({"anna@example.org"}, kNow - 10 * kDay, "Ciao");
   // Anna, whom the user has written to: two unread mails.
   int64_t anna = profile.addMail({.from = "anna@example.org",
@@ -69,11 +76,13 @@ void addEveryKindOfThread(ThunderbirdProfile& profile) {
                    .mailingList = true});
   // From a known sender, but read, deleted, older than 14 days, or answered since.
   profile.addSentMail({"dario@example.org"}, kNow - 20 * kDay);
-  profile.addMail({.from = "dario@example.org", .subject = "Letta", .date = kNow - kDay, .read = true});
-  profile.addMail({.from = "dario@example.org", .subject = "Via", .date = kNow - kDay, .deleted = true});
+  profile.addMail(
+      {.from = "dario@example.org", .subject = "Letta", .date = kNow - kDay, .read = true});
+  profile.addMail(
+      {.from = "dario@example.org", .subject = "Via", .date = kNow - kDay, .deleted = true});
   profile.addMail({.from = "dario@example.org", .subject = "Vecchia", .date = kNow - 15 * kDay});
-  int64_t answered =
-      profile.addMail({.from = "dario@example.org", .subject = "Domanda?", .date = kNow - 9 * kHour});
+  int64_t answered = profile.addMail(
+      {.from = "dario@example.org", .subject = "Domanda?", .date = kNow - 9 * kHour});
   profile.addSentMail({"dario@example.org"}, kNow - 8 * kHour, "Re: Domanda?", answered);
 }
 
@@ -140,15 +149,17 @@ TEST(ThunderbirdSource, TheUsersOwnAddressesAreNeverDebts) {
       "user_pref(\"mail.identity.id2.useremail\", \"Mario.Lavoro@Example.com\");\n");
   profile.addSentMail({"mario.lavoro@example.com"}, kNow - 2 * kDay);
   // Mail from the second identity that the index does not mark as the user's.
-  profile.addMail({.from = "mario.lavoro@example.com", .subject = "Promemoria", .date = kNow - kHour});
+  profile.addMail(
+      {.from = "mario.lavoro@example.com", .subject = "Promemoria", .date = kNow - kHour});
   profile.close();
   EXPECT_TRUE(debtsOf(home).empty());
 }
 
 TEST(ThunderbirdSource, NamesComeFromTheIndexThenTheAddressBook) {
   FixtureHome home;
-  home.write(".local/share/contacts/rubrica.vcf",
-             "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Verdi;Luca;;;\r\nEMAIL:luca@example.org\r\nEND:VCARD\r\n");
+  home.write(
+      ".local/share/contacts/rubrica.vcf",
+      "BEGIN:VCARD\r\nVERSION:3.0\r\nN:Verdi;Luca;;;\r\nEMAIL:luca@example.org\r\nEND:VCARD\r\n");
   ThunderbirdProfile profile(home.path());
   profile.addSentMail({"luca@example.org", "sara@example.org"}, kNow - 2 * kDay);
   profile.addMail({.from = "luca@example.org", .subject = "Uno", .date = kNow - 2 * kHour});
@@ -167,8 +178,8 @@ TEST(ThunderbirdSource, DamagedAttributesAreSkippedWithALine) {
   std::string deep(2000, '[');
   for (const std::string& json : {std::string("non è JSON"), std::string("[1, 2]"),
                                   "{\"59\": " + deep + std::string(2000, ']') + "}"}) {
-    profile.addMail({.from = "anna@example.org", .subject = "Rotta", .date = kNow - 3 * kHour,
-                     .json = json});
+    profile.addMail(
+        {.from = "anna@example.org", .subject = "Rotta", .date = kNow - 3 * kHour, .json = json});
   }
   profile.addMail({.from = "anna@example.org", .subject = "Buona", .date = kNow - 2 * kHour});
   profile.close();
@@ -188,7 +199,9 @@ TEST(ThunderbirdSource, BrokenIndexesGiveTheirOwnLineAndTheOtherProfilesAreRead)
     std::vector<std::string> problems;
   } cases[] = {
       {"attribute missing",
-       [](ThunderbirdProfile& p) { p.exec("DELETE FROM attributeDefinitions WHERE name = 'read'"); },
+       [](ThunderbirdProfile& p) {
+         p.exec("DELETE FROM attributeDefinitions WHERE name = 'read'");
+       },
        {"Thunderbird: nell'indice manca l'attributo read: lo schema è cambiato"}},
       {"no attribute table",
        [](ThunderbirdProfile& p) { p.exec("DROP TABLE attributeDefinitions"); },
@@ -271,8 +284,18 @@ TEST(ThunderbirdSource, ALaggingOrSwitchedOffIndexIsSaid) {
   } cases[] = {
       {"fresh", 2, 0, 1, false, {}},
       {"47 hours", 47, 0, 1, false, {}},
-      {"49 hours", 49, 0, 1, false, {"Thunderbird non aggiorna il suo indice da 2 giorni: aprilo per aggiornare le email"}},
-      {"index behind the mail", 2, 1, 80, false, {"Thunderbird non aggiorna il suo indice da 3 giorni: aprilo per aggiornare le email"}},
+      {"49 hours",
+       49,
+       0,
+       1,
+       false,
+       {"Thunderbird non aggiorna il suo indice da 2 giorni: aprilo per aggiornare le email"}},
+      {"index behind the mail",
+       2,
+       1,
+       80,
+       false,
+       {"Thunderbird non aggiorna il suo indice da 3 giorni: aprilo per aggiornare le email"}},
       {"mail files older than the index", 2, 90, 1, false, {}},
       {"switched off", 100, 0, 1, true, {off}},
   };
@@ -280,8 +303,8 @@ TEST(ThunderbirdSource, ALaggingOrSwitchedOffIndexIsSaid) {
     SCOPED_TRACE(c.name);
     FixtureHome home;
     ThunderbirdProfile profile(home.path());
-    profile.addMail({.from = "x@example.org", .subject = "x", .date = kNow - c.newest * kHour,
-                     .read = true});
+    profile.addMail(
+        {.from = "x@example.org", .subject = "x", .date = kNow - c.newest * kHour, .read = true});
     if (c.indexerOff) {
       profile.writePrefs("user_pref(\"mailnews.database.global.indexer.enabled\", false);\n");
     }
@@ -312,6 +335,53 @@ TEST(ThunderbirdSource, AProfileWithoutIndexSaysSoOnlyWhenTheIndexerIsOff) {
   debtsOf(home, &off);
   ASSERT_EQ(off.problems.size(), 1u);
   EXPECT_TRUE(off.problems[0].starts_with("Thunderbird ha l'indice globale spento"));
+}
+
+TEST(ThunderbirdSource, TheProgramListsItsDebtsAndItsProfile) {
+  FixtureHome home;
+  home.write("Library/Preferences/local.orlea.zirta.json",
+             R"({"messages": false, "whatsapp": false, "groups": false, "calls": false})");
+  const double now = std::floor(nowSeconds());
+  {
+    ThunderbirdProfile profile(home.path());
+    addEveryKindOfThread(profile, now);
+  }
+  testing::RunResult json = testing::runProgram(testing::zirtaExe(), {"--json"}, home.path());
+  ASSERT_EQ(json.status, 0);
+  std::optional<nlohmann::json> report = parseJSON(json.out);
+  ASSERT_TRUE(report);
+  EXPECT_EQ((*report)["debiti"], 3);
+  std::vector<std::string> who;
+  for (const auto& d : (*report)["elenco"]) who.push_back(d.value("chi", ""));
+  EXPECT_EQ(who, (std::vector<std::string>{"Bruno", "Anna Bianchi", "Carla"}));
+  EXPECT_EQ((*report)["problemi"],
+            nlohmann::json::array({"Mail: nessuna cartella ~/Library/Mail/V*"}));
+
+  testing::RunResult sources = testing::runProgram(testing::zirtaExe(), {"--fonti"}, home.path());
+  ASSERT_EQ(sources.status, 0);
+  const std::string line =
+      "Thunderbird (" + (home.path() / ".thunderbird/orlea.default").string() +
+      "): indice Gloda versione 30, ultima email 3 h fa, thread non letti: 6\n";
+  EXPECT_NE(sources.out.find(line), std::string::npos) << sources.out;
+  // After the spec's own lines.
+  EXPECT_GT(sources.out.find(line), sources.out.find("Mail è aperta:"));
+}
+
+TEST(ThunderbirdSource, AStoreSwitchedOffInTheSourcesIsNotRead) {
+  FixtureHome home;
+  ThunderbirdProfile profile(home.path());
+  profile.addSentMail({"anna@example.org"}, kNow - 2 * kDay);
+  profile.addMail(
+      {.from = "anna@example.org", .subject = "Ci vediamo domani?", .date = kNow - 3 * kHour});
+  profile.close();
+  Settings settings;
+  settings.messages = settings.whatsapp = settings.groups = settings.calls = false;
+  settings.minHours = 0;
+  EXPECT_EQ(scan(settings, ScanContext(home.path(), kNow)).debts.size(), 1u);
+  home.write("Library/Preferences/local.orlea.zirta.json", R"({"fontiPosta": ["thunderbird"]})");
+  Scan off = scan(settings, ScanContext(home.path(), kNow));
+  EXPECT_TRUE(off.debts.empty());
+  EXPECT_FALSE(off.read.contains("Email"));
 }
 
 }  // namespace
