@@ -6,6 +6,7 @@
 
 #include "testing/fixture_home.h"
 #include "testing/phone_stores.h"
+#include "testing/thunderbird_profile.h"
 #include "zirta/core/json_text.h"
 #include "zirta/core/reading_cache.h"
 #include "zirta/platform/preferences.h"
@@ -215,6 +216,24 @@ TEST(Scan, ThePhoneStoresFollowTheSwitchesOfTheirChannels) {
     std::sort(channels.begin(), channels.end());
     EXPECT_EQ(channels, c.channels);
   }
+}
+
+TEST(Scan, AMailStoreSwitchedOffInTheSourcesIsNotRead) {
+  FixtureHome home;
+  const double kNow = now();
+  testing::ThunderbirdProfile profile(home.path());
+  profile.addSentMail({"anna@example.org"}, kNow - 2 * 86400);
+  profile.addMail(
+      {.from = "anna@example.org", .subject = "Ci vediamo domani?", .date = kNow - 3 * kHour});
+  profile.close();
+  Settings settings;
+  settings.messages = settings.whatsapp = settings.groups = settings.calls = false;
+  settings.minHours = 0;
+  EXPECT_EQ(scan(settings, ScanContext(home.path(), kNow)).debts.size(), 1u);
+  home.write("Library/Preferences/local.orlea.zirta.json", R"({"fontiPosta": ["thunderbird"]})");
+  Scan off = scan(settings, ScanContext(home.path(), kNow));
+  EXPECT_TRUE(off.debts.empty());
+  EXPECT_FALSE(off.read.contains("Email"));
 }
 
 }  // namespace

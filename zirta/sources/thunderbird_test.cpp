@@ -11,7 +11,6 @@
 #include "testing/thunderbird_profile.h"
 #include "zirta/core/json_text.h"
 #include "zirta/platform/files.h"
-#include "zirta/scan/scan.h"
 
 namespace zirta {
 namespace {
@@ -365,23 +364,6 @@ TEST(ThunderbirdSource, TheProgramListsItsDebtsAndItsProfile) {
   EXPECT_NE(sources.out.find(line), std::string::npos) << sources.out;
   // After the spec's own lines.
   EXPECT_GT(sources.out.find(line), sources.out.find("Mail è aperta:"));
-}
-
-TEST(ThunderbirdSource, AStoreSwitchedOffInTheSourcesIsNotRead) {
-  FixtureHome home;
-  ThunderbirdProfile profile(home.path());
-  profile.addSentMail({"anna@example.org"}, kNow - 2 * kDay);
-  profile.addMail(
-      {.from = "anna@example.org", .subject = "Ci vediamo domani?", .date = kNow - 3 * kHour});
-  profile.close();
-  Settings settings;
-  settings.messages = settings.whatsapp = settings.groups = settings.calls = false;
-  settings.minHours = 0;
-  EXPECT_EQ(scan(settings, ScanContext(home.path(), kNow)).debts.size(), 1u);
-  home.write("Library/Preferences/local.orlea.zirta.json", R"({"fontiPosta": ["thunderbird"]})");
-  Scan off = scan(settings, ScanContext(home.path(), kNow));
-  EXPECT_TRUE(off.debts.empty());
-  EXPECT_FALSE(off.read.contains("Email"));
 }
 
 }  // namespace
