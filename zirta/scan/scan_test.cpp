@@ -230,7 +230,7 @@ TEST(Scan, AMailStoreSwitchedOffInTheSourcesIsNotRead) {
   settings.messages = settings.whatsapp = settings.groups = settings.calls = false;
   settings.minHours = 0;
   EXPECT_EQ(scan(settings, ScanContext(home.path(), kNow)).debts.size(), 1u);
-  home.write("Library/Preferences/local.orlea.zirta.json", R"({"fontiPosta": ["thunderbird"]})");
+  home.write(".config/orlea-zirta/preferences.json", R"({"fontiPosta": ["thunderbird"]})");
   Scan off = scan(settings, ScanContext(home.path(), kNow));
   EXPECT_TRUE(off.debts.empty());
   EXPECT_FALSE(off.read.contains("Email"));

@@ -41,7 +41,6 @@ namespace texts = source_texts;
 
 namespace {
 
-constexpr int64_t kLookBack = 1209600;  // 14 days
 constexpr int64_t kDay = 86400;
 constexpr int64_t kStaleDays = 2;
 constexpr int64_t kInboxPriority = 50;
@@ -187,7 +186,9 @@ class GlodaReader {
   std::vector<InboxMail> unreadInbox(const std::vector<int64_t>& inbox) {
     std::vector<InboxMail> mails;
     if (inbox.empty()) return mails;
-    const int64_t since = (static_cast<int64_t>(std::trunc(context_.now)) - kLookBack) * 1000000;
+    const int64_t since = (static_cast<int64_t>(std::trunc(context_.now)) -
+                           static_cast<int64_t>(kDebtWindowSeconds)) *
+                          1000000;
     int64_t unreadable = 0;
     Statement stmt =
         db_.prepare(withValues(statements_.thunderbirdInbox,

@@ -338,7 +338,7 @@ TEST(ThunderbirdSource, AProfileWithoutIndexSaysSoOnlyWhenTheIndexerIsOff) {
 
 TEST(ThunderbirdSource, TheProgramListsItsDebtsAndItsProfile) {
   FixtureHome home;
-  home.write("Library/Preferences/local.orlea.zirta.json",
+  home.write(".config/orlea-zirta/preferences.json",
              R"({"messages": false, "whatsapp": false, "groups": false, "calls": false})");
   const double now = std::floor(nowSeconds());
   {
