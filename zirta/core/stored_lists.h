@@ -18,6 +18,8 @@ namespace zirta {
 inline constexpr const char* kDismissedKey = "lasciati";
 inline constexpr const char* kKeptKey = "tenuti";
 inline constexpr const char* kHiddenConstellationsKey = "costellazioniNascoste";
+// The ids of the mail stores the user switched off one by one, beside the switch of all mail.
+inline constexpr const char* kMailStoresOffKey = "fontiPosta";
 
 // A stored list keeps at most this many texts, and at most this many bytes of them as stored
 // (JSON-escaped, quotes and commas included): the ones added last.

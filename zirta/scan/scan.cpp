@@ -28,24 +28,11 @@ void boundOutsideText(Debt& d) {
   if (d.link.size() > kLinkBytes) d.link.clear();
 }
 
-// The ids of the mail stores the user switched off one by one, beside the switch of all mail.
-constexpr const char* kMailStoresOffKey = "fontiPosta";
-
-std::unordered_set<std::string> mailStoresOff(const std::filesystem::path& home) {
-  std::unordered_set<std::string> off;
-  if (auto stored = platform::Preferences(home).get(kMailStoresOffKey);
-      stored && stored->is_array()) {
-    for (const auto& id : *stored) {
-      if (id.is_string()) off.insert(id.get<std::string>());
-    }
-  }
-  return off;
-}
-
 // The enabled readers, in the store table's fixed order; each keeps its own order of records.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,
                           const SourceStatements& statements) {
-  const std::unordered_set<std::string> off = mailStoresOff(context.home);
+  const std::set<std::string> off =
+      storedSet(platform::Preferences(context.home), kMailStoresOffKey);
   std::vector<Debt> debts;
   auto add = [&](std::vector<Debt> more) {
     for (Debt& d : more) boundOutsideText(d);
