@@ -18,8 +18,10 @@ namespace {
 
 constexpr const char* kDaemon = "/usr/bin/dbus-daemon";
 
-// A session bus that lets everyone own and call everything, and starts no service on demand.
-std::string configuration(const std::filesystem::path& socket) {
+// A session bus that lets everyone own and call everything, and starts no service on demand
+// except those of `services`.
+std::string configuration(const std::filesystem::path& socket,
+                          const std::filesystem::path& services) {
   return "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\"\n"
          " \"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">\n"
          "<busconfig>\n"
@@ -27,7 +29,9 @@ std::string configuration(const std::filesystem::path& socket) {
          "  <listen>unix:path=" +
          socket.string() +
          "</listen>\n"
-         "  <auth>EXTERNAL</auth>\n"
+         "  <auth>EXTERNAL</auth>\n" +
+         (services.empty() ? std::string()
+                           : "  <servicedir>" + services.string() + "</servicedir>\n") +
          "  <policy context=\"default\">\n"
          "    <allow send_destination=\"*\" eavesdrop=\"true\"/>\n"
          "    <allow eavesdrop=\"true\"/>\n"
@@ -38,13 +42,13 @@ std::string configuration(const std::filesystem::path& socket) {
 
 }  // namespace
 
-PrivateBus::PrivateBus() {
+PrivateBus::PrivateBus(const std::filesystem::path& services) {
   if (access(kDaemon, X_OK) != 0) return;
   std::string pattern = "/tmp/zirta-bus-XXXXXX";
   if (mkdtemp(pattern.data()) == nullptr) return;
   folder_ = pattern;
   std::filesystem::path config = folder_ / "bus.conf";
-  std::ofstream(config) << configuration(folder_ / "bus");
+  std::ofstream(config) << configuration(folder_ / "bus", services);
 
   int pipefd[2];
   if (pipe2(pipefd, O_CLOEXEC) != 0) return;

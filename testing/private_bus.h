@@ -12,7 +12,8 @@ namespace zirta::testing {
 
 class PrivateBus {
  public:
-  PrivateBus();
+  // `services`, when given, is a folder of D-Bus service files the bus may start on demand.
+  explicit PrivateBus(const std::filesystem::path& services = {});
   ~PrivateBus();
   PrivateBus(const PrivateBus&) = delete;
   PrivateBus& operator=(const PrivateBus&) = delete;

@@ -57,6 +57,8 @@ struct BusStandIn::State {
   std::vector<std::string> calls;
   std::vector<std::string> capabilities;
   uint32_t nextId = 1;
+  bool silent = false;
+  std::vector<GDBusMethodInvocation*> held;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   std::thread thread;
@@ -70,12 +72,17 @@ struct BusStandIn::State {
     uint32_t id = 0;
     {
       std::lock_guard guard(self->lock);
-      if (method_name != "GetCapabilities" && method_name != "GetServerInformation") {
+      if (self->silent ||
+          (method_name != "GetCapabilities" && method_name != "GetServerInformation")) {
         self->calls.push_back(method_name + " " + text);
       }
       if (method_name == "Notify") id = self->nextId++;
     }
     g_free(text);
+    if (self->silent) {
+      self->held.push_back(invocation);
+      return;
+    }
     GVariant* reply = nullptr;
     if (method_name == "Notify") {
       reply = g_variant_new("(u)", id);
@@ -126,6 +133,10 @@ struct BusStandIn::State {
     }
     ready.set_value(owned);
     if (owned) g_main_loop_run(loop);
+    for (GDBusMethodInvocation* invocation : held) {
+      g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
+                                                 "the stand-in ends");
+    }
     if (connection != nullptr) {
       // Released by an answered call, the name is free for the next owner as soon as we return.
       if (owned) {
@@ -146,10 +157,11 @@ struct BusStandIn::State {
 };
 
 std::unique_ptr<BusStandIn> BusStandIn::own(const std::string& address, const std::string& name,
-                                            uint32_t firstId,
-                                            std::vector<std::string> capabilities) {
+                                            uint32_t firstId, std::vector<std::string> capabilities,
+                                            bool silent) {
   if (!g_dbus_is_name(name.c_str()) || g_dbus_is_unique_name(name.c_str())) return nullptr;
   auto state = std::make_unique<State>();
+  state->silent = silent;
   state->address = address;
   state->name = name;
   state->nextId = firstId;

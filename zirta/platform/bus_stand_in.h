@@ -14,11 +14,14 @@ namespace zirta::platform {
 class BusStandIn {
  public:
   // Connects to the bus at `address` and takes `name`; the notification server's Notify answers
-  // firstId, firstId + 1, ... and GetCapabilities lists `capabilities`. Null when the bus cannot
-  // be reached or the name is already owned (the bus did not make us its primary owner).
+  // firstId, firstId + 1, ... and GetCapabilities lists `capabilities`. A `silent` stand-in
+  // answers no call at all (a server that hangs) and records every one, questions too. Null
+  // when the bus cannot be reached or the name is already owned (the bus did not make us its
+  // primary owner).
   static std::unique_ptr<BusStandIn> own(const std::string& address, const std::string& name,
                                          uint32_t firstId = 1,
-                                         std::vector<std::string> capabilities = {"body"});
+                                         std::vector<std::string> capabilities = {"body"},
+                                         bool silent = false);
   ~BusStandIn();
   BusStandIn(const BusStandIn&) = delete;
   BusStandIn& operator=(const BusStandIn&) = delete;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "zirta/platform/desktop_module.h"
 
@@ -27,7 +28,25 @@ bool showNotification(const DesktopNotification& notification, double timeout) {
   std::optional<std::string> bus = sessionBusAddress();
   if (!bus) return false;
   const DesktopTable* desktop = desktopModule();
-  return desktop != nullptr && desktop->showNotification(*bus, notification, timeout);
+  if (desktop == nullptr) return false;
+  DesktopNotification shown = notification;
+  if (shown.icon.empty()) shown.icon = notificationIcon();
+  return desktop->showNotification(*bus, shown, timeout);
+}
+
+const std::string& notificationIcon() {
+  static const std::string icon = [] {
+    std::error_code ec;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path file =
+        executable.parent_path().parent_path() / "Resources/AppIcon.png";
+    if (!ec && executable.parent_path().filename() == "MacOS" &&
+        std::filesystem::is_regular_file(file, ec)) {
+      return file.string();
+    }
+    return std::string("local.orlea.zirta");
+  }();
+  return icon;
 }
 
 bool nameHasOwner(const std::string& name) {

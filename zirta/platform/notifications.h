@@ -14,17 +14,40 @@ namespace zirta::platform {
 // that socket exists; nothing otherwise.
 std::optional<std::string> sessionBusAddress();
 
+// The urgency levels of the freedesktop notification hints.
+enum class Urgency : unsigned char { kLow = 0, kNormal = 1, kCritical = 2 };
+
 struct DesktopNotification {
   std::string title;
   std::string body;
   // A notification with the identifier of one shown earlier by this process replaces it.
   std::string identifier;
+  Urgency urgency = Urgency::kNormal;
+  // The freedesktop category ("im.received", "email.arrived", "network.error", ...); empty: none.
+  std::string category;
+  // Where a click on the notification opens the window (a conversation's key, a star); empty:
+  // no action. Sent as the default action where the server lists "actions".
+  std::string target;
+  // The label of a button that opens the same place ("Apri"); empty: the click alone.
+  std::string openLabel;
+  // The icon's file or theme name, as app_icon and the "image-path" hint; empty: ours.
+  std::string icon;
 };
 
-// Shows `notification` as the application "Orlea" (desktop entry local.orlea.zirta), waiting at
-// most `timeout` seconds for the server. False when there is no session bus, no notification
-// server, or the server answers with an error: the desktop refused the notification.
-bool showNotification(const DesktopNotification& notification, double timeout = 30);
+// The longest that calls to a bus or a notification server which do not answer may cost one
+// process in all: once spent, every later call fails at once.
+inline constexpr double kBusWaitBudget = 5;
+
+// Shows `notification` as the application "Orlea" (desktop entry local.orlea.zirta, our icon),
+// waiting at most `timeout` seconds for the server. The server must already run: a bus that
+// would start one on demand is never asked to. False when there is no session bus, no
+// notification server, or the server answers with an error or not in time: the desktop refused
+// the notification.
+bool showNotification(const DesktopNotification& notification, double timeout = kBusWaitBudget);
+
+// Our icon for notifications: the bundle's Contents/Resources/AppIcon.png beside the running
+// executable when it exists, else the icon name "local.orlea.zirta" of the installed theme.
+const std::string& notificationIcon();
 
 // True when a connection on the session bus owns `name`, an application identifier such as
 // "local.trelvo.dynamic". False without a bus.

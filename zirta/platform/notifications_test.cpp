@@ -11,9 +11,12 @@ namespace {
 
 constexpr const char* kServer = "org.freedesktop.Notifications";
 
+// Outside a bundle the icon is the theme's, by name.
 std::string notifyCall(uint32_t replaces, const std::string& title, const std::string& body) {
-  return "Notify ('Orlea', uint32 " + std::to_string(replaces) + ", '', '" + title + "', '" + body +
-         "', @as [], {'desktop-entry': <'local.orlea.zirta'>}, -1)";
+  return "Notify ('Orlea', uint32 " + std::to_string(replaces) + ", 'local.orlea.zirta', '" +
+         title + "', '" + body +
+         "', @as [], {'desktop-entry': <'local.orlea.zirta'>, 'urgency': <byte 0x01>, "
+         "'image-path': <'local.orlea.zirta'>}, -1)";
 }
 
 TEST(DesktopNotifications, ReachTheServerAsOrleaWithItsDesktopEntry) {
@@ -80,6 +83,67 @@ TEST(DesktopNotifications, AreRefusedWithoutABusOrAServer) {
   } else {
     setenv("XDG_RUNTIME_DIR", previousRuntime.c_str(), 1);
   }
+}
+
+TEST(DesktopNotifications, CarryUrgencyCategoryAndActionsWhereTheServerShowsActions) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  testing::ScopedBusAddress use(bus.address());
+  const DesktopNotification wave{.title = "Onda: Anna",
+                                 .body = "Urgente, chiamami",
+                                 .identifier = "w.1",
+                                 .urgency = Urgency::kCritical,
+                                 .category = "im.received",
+                                 .target = "Messaggi|+39333",
+                                 .icon = "/opt/Orlea Zirta.app/Contents/Resources/AppIcon.png"};
+  DesktopNotification star = wave;
+  star.identifier = "s.1";
+  star.urgency = Urgency::kLow;
+  star.category = "";
+  star.openLabel = "Apri";
+  DesktopNotification plainStar = star;
+  plainStar.identifier = "s.2";
+  const std::string hints =
+      "{'desktop-entry': <'local.orlea.zirta'>, 'urgency': <byte 0x02>, 'category': "
+      "<'im.received'>, 'image-path': <'/opt/Orlea Zirta.app/Contents/Resources/AppIcon.png'>}";
+  const std::string starHints =
+      "{'desktop-entry': <'local.orlea.zirta'>, 'urgency': <byte 0x00>, 'image-path': "
+      "<'/opt/Orlea Zirta.app/Contents/Resources/AppIcon.png'>}";
+  const struct {
+    std::vector<std::string> capabilities;
+    const DesktopNotification& notification;
+    std::string actions;
+    const std::string& hints;
+  } cases[] = {
+      {{"body", "actions"}, wave, "['default', '']", hints},
+      {{"body", "actions"}, star, "['default', 'Apri', 'apri', 'Apri']", starHints},
+      {{"body"}, plainStar, "@as []", starHints},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.actions);
+    auto server = BusStandIn::own(bus.address(), kServer, 7, c.capabilities);
+    ASSERT_TRUE(server);
+    EXPECT_TRUE(showNotification(c.notification));
+    EXPECT_EQ(server->calls(),
+              std::vector<std::string>{"Notify ('Orlea', uint32 0, "
+                                       "'/opt/Orlea Zirta.app/Contents/Resources/AppIcon.png', '" +
+                                       c.notification.title + "', 'Urgente, chiamami', " +
+                                       c.actions + ", " + c.hints + ", -1)"});
+  }
+}
+
+// The bus would start whichever server a service file names for a call to a name nobody owns.
+TEST(DesktopNotifications, AServerThatDoesNotRunIsNeverStartedByTheCall) {
+  testing::TempHome services;
+  const std::filesystem::path started = services.path() / "avviato";
+  services.write("org.freedesktop.Notifications.service",
+                 "[D-BUS Service]\nName=org.freedesktop.Notifications\nExec=/bin/sh -c 'touch " +
+                     started.string() + "'\n");
+  testing::PrivateBus bus(services.path());
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  testing::ScopedBusAddress use(bus.address());
+  EXPECT_FALSE(showNotification({"t", "b", "a.1"}));
+  EXPECT_FALSE(std::filesystem::exists(started));
 }
 
 TEST(RunningApplications, RunWhileTheirNameIsOwnedAndAreAskedToQuitThroughTheirAction) {

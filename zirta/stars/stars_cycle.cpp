@@ -214,8 +214,20 @@ void alertBrokenStars(const std::vector<Beacon>& beacons, const Settings& settin
   });
   if (!stored) return;
 
+  // A click opens the sky at the first star of its light.
+  auto firstStar = [&](Light light) {
+    for (const Beacon& beacon : beacons) {
+      if (beacon.light == light) return starTarget(beacon.id);
+    }
+    return std::string();
+  };
+  const AlertStyle broken{platform::Urgency::kCritical, tide_texts::kStarCategory,
+                          firstStar(Light::kBroken), true};
+  const AlertStyle warn{platform::Urgency::kNormal, tide_texts::kStarWarnCategory,
+                        firstStar(Light::kWarn), true};
+  const AlertStyle back{platform::Urgency::kNormal, tide_texts::kStarBackCategory, "", false};
   auto send = [&](const std::vector<std::string>& lines, std::string_view one,
-                  std::string_view many) {
+                  std::string_view many, const AlertStyle& style) {
     if (lines.empty()) return;
     std::string title =
         lines.size() == 1 ? std::string(one) : fill(many, {std::to_string(lines.size())});
@@ -223,23 +235,24 @@ void alertBrokenStars(const std::vector<Beacon>& beacons, const Settings& settin
     for (size_t i = 0; i < lines.size() && i < kAlertLines; ++i) {
       body += (i > 0 ? "\n" : "") + lines[i];
     }
-    deliver(title, body, settings, nullptr, context.home);
+    deliver(title, body, settings, nullptr, context.home, style);
   };
-  send(alerts.brokenLines, texts::kOneStarBroke, texts::kStarsBroke);
-  send(alerts.warnLines, texts::kOneStarToLookAt, texts::kStarsToLookAt);
+  send(alerts.brokenLines, texts::kOneStarBroke, texts::kStarsBroke, broken);
+  send(alerts.warnLines, texts::kOneStarToLookAt, texts::kStarsToLookAt, warn);
   if (alerts.recovered.size() == 1) {
     const auto& [name, downFor] = alerts.recovered.front();
     deliver(fill(texts::kStarBackTitle, {name}), fill(texts::kStarBackBody, {downFor}), settings,
-            nullptr, context.home);
+            nullptr, context.home, back);
   } else if (!alerts.recovered.empty()) {
     std::vector<std::string> lines;
     for (const auto& [name, downFor] : alerts.recovered) {
       lines.push_back(fill(texts::kStarBackLine, {name, downFor}));
     }
-    send(lines, "", texts::kStarsBackTitle);
+    send(lines, "", texts::kStarsBackTitle, back);
   }
   for (const FollowAlert& follow : follows) {
-    deliver(follow.title, follow.body, settings, nullptr, context.home);
+    deliver(follow.title, follow.body, settings, nullptr, context.home,
+            {platform::Urgency::kNormal, tide_texts::kStarWarnCategory, "", false});
   }
 }
 

@@ -62,8 +62,22 @@ std::optional<TitleAndBody> notifyTitleAndBody(const std::vector<Debt>& debts, d
   return summary;
 }
 
+AlertStyle waveStyle(const Debt& debt) {
+  return {platform::Urgency::kCritical,
+          debt.channel == kChannelMail ? texts::kMailCategory : texts::kMessageCategory, debt.key(),
+          false};
+}
+
+AlertStyle tideStyle(const std::vector<Debt>& debts) {
+  return {platform::Urgency::kNormal, texts::kMessageCategory,
+          debts.empty() ? std::string() : debts.front().key(), false};
+}
+
+std::string starTarget(const std::string& id) { return texts::kStarTargetPrefix + id; }
+
 std::string deliver(const std::string& title, const std::string& body, const Settings& settings,
-                    std::vector<std::string>* problems, const std::filesystem::path& home) {
+                    std::vector<std::string>* problems, const std::filesystem::path& home,
+                    const AlertStyle& style) {
   switch (settings.alerts) {
     case AlertTarget::kTrelvo:
       return sendToTrelvo(title, body, home) ? texts::kDeliveredToTrelvo : texts::kTrelvoClosed;
@@ -73,7 +87,7 @@ std::string deliver(const std::string& title, const std::string& body, const Set
       if (trelvoRunning() && sendToTrelvo(title, body, home)) return texts::kDeliveredToTrelvo;
       break;
   }
-  sendToMac(title, body, problems);
+  sendToMac(title, body, problems, style);
   return texts::kDeliveredToMac;
 }
 
@@ -175,11 +189,17 @@ bool sendToTrelvo(const std::string& title, const std::string& message,
 }
 
 bool sendToMac(const std::string& title, const std::string& message,
-               std::vector<std::string>* problems) {
+               std::vector<std::string>* problems, const AlertStyle& style) {
   // The bus refuses a whole notification for one invalid byte in a name: such bytes become U+FFFD.
   platform::DesktopNotification notification{
-      validUTF8(title), validUTF8(message),
-      kIdentifierPrefix + std::to_string(static_cast<int64_t>(std::floor(nowSeconds())))};
+      .title = validUTF8(title),
+      .body = validUTF8(message),
+      .identifier =
+          kIdentifierPrefix + std::to_string(static_cast<int64_t>(std::floor(nowSeconds()))),
+      .urgency = style.urgency,
+      .category = style.category,
+      .target = validUTF8(style.target),
+      .openLabel = style.openButton ? texts::kOpenAction : ""};
   if (platform::showNotification(notification)) return true;
   if (problems != nullptr) problems->push_back(texts::kMacNotificationsRefused);
   return false;

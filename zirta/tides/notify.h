@@ -14,6 +14,7 @@
 #include "zirta/core/debt.h"
 #include "zirta/core/settings.h"
 #include "zirta/platform/home.h"
+#include "zirta/platform/notifications.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/tides/texts.h"
 
@@ -43,13 +44,33 @@ struct TitleAndBody {
 std::optional<TitleAndBody> notifyTitleAndBody(const std::vector<Debt>& debts,
                                                double now = nowSeconds());
 
+// How a desktop notification presents an alert: its urgency and category, and where a click
+// opens the window. Trelvo gets the title and the body alone.
+struct AlertStyle {
+  platform::Urgency urgency = platform::Urgency::kNormal;
+  std::string category;
+  // A conversation's key (Debt::key) or a star ("stella:" and its id); empty: no action.
+  std::string target;
+  // With a target: a button "Apri" too, beside the click on the notification.
+  bool openButton = false;
+};
+
+// The style of a wave, urgent whatever the desktop's silence: critical, and a mail's category
+// for a mail. Opens the conversation.
+AlertStyle waveStyle(const Debt& debt);
+// The style of a tide summary: normal, opening the first conversation when there is one.
+AlertStyle tideStyle(const std::vector<Debt>& debts);
+// The target of the star `id` for AlertStyle::target.
+std::string starTarget(const std::string& id);
+
 // Sends the alert where settings.alerts says and gives where it went:
 // tide_texts::kDeliveredToTrelvo, tide_texts::kDeliveredToMac (also when the desktop refused; the
 // refusal is then appended to `problems` when given) or tide_texts::kTrelvoClosed. May block up to
 // about 30 seconds. `home` holds Trelvo's socket.
 std::string deliver(const std::string& title, const std::string& body, const Settings& settings,
                     std::vector<std::string>* problems = nullptr,
-                    const std::filesystem::path& home = platform::home());
+                    const std::filesystem::path& home = platform::home(),
+                    const AlertStyle& style = {});
 
 // Library/Application Support/Trelvo/agents.sock under `home`.
 std::filesystem::path trelvoSocketPath(const std::filesystem::path& home = platform::home());
@@ -66,7 +87,7 @@ bool sendToTrelvo(const std::string& title, const std::string& message,
 // When the desktop refuses (no bus, no server, an error), appends
 // tide_texts::kMacNotificationsRefused to `problems` when given and answers false.
 bool sendToMac(const std::string& title, const std::string& message,
-               std::vector<std::string>* problems = nullptr);
+               std::vector<std::string>* problems = nullptr, const AlertStyle& style = {});
 
 // Whether Trelvo and Mail are running now.
 bool trelvoRunning();

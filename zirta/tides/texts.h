@@ -30,6 +30,17 @@ inline constexpr const char* kTrelvoClosed = "nessuno: Trelvo è chiusa";
 inline constexpr const char* kStoreUnwritable = "nessuno: impossibile scrivere ";
 inline constexpr const char* kMacNotificationsRefused = "notifiche del Mac non permesse";
 
+// How desktop notifications present the alerts: the freedesktop categories, the button that
+// opens the window at the alert's place, and the prefix of a star's place.
+inline constexpr const char* kMessageCategory = "im.received";
+inline constexpr const char* kMailCategory = "email.arrived";
+inline constexpr const char* kStarCategory = "network.error";
+inline constexpr const char* kStarWarnCategory = "network";
+inline constexpr const char* kStarBackCategory = "network.connected";
+inline constexpr const char* kUpdateCategory = "transfer.complete";
+inline constexpr const char* kOpenAction = "Apri";
+inline constexpr const char* kStarTargetPrefix = "stella:";
+
 // The agent's log line of a delivered tide.
 inline constexpr const char* kAlertLine = "Avviso: ";
 

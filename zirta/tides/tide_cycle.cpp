@@ -61,7 +61,9 @@ void deliverSummary(Scan& scan, const Settings& settings,
   if (auto summary = notifyTitleAndBody(scan.debts)) {
     if (weekLine) summary->body += "\n" + *weekLine;
     out << texts::kAlertLine
-        << deliver(summary->title, summary->body, settings, &scan.problems, home) << "\n";
+        << deliver(summary->title, summary->body, settings, &scan.problems, home,
+                   tideStyle(scan.debts))
+        << "\n";
   } else if (weekLine) {
     deliver(texts::kCleanBeachTitle, *weekLine, settings, &scan.problems, home);
   }

@@ -41,6 +41,15 @@ constexpr double kRunLimit = 60;
 
 using testing::trelvoAlert;
 
+// The tide's notification as a server without actions receives it from a copy outside a bundle.
+std::string tideNotify(const std::string& body) {
+  return "Notify ('Orlea', uint32 0, 'local.orlea.zirta', '1 messaggio da leggere e rispondere', "
+         "'" +
+         body +
+         "', @as [], {'desktop-entry': <'local.orlea.zirta'>, 'urgency': <byte 0x01>, "
+         "'category': <'im.received'>, 'image-path': <'local.orlea.zirta'>}, -1)";
+}
+
 TEST(WeekLine, TellsTheMessagesArrivedInSilenceAndTheWholeHoursGivenBack) {
   EXPECT_EQ(weekLineText(3, 7),
             "Questa settimana: 3 messaggi arrivati nel silenzio, circa 0 ore restituite.");
@@ -191,11 +200,49 @@ TEST_F(TideCycle, WithoutTrelvoTheSummaryReachesTheDesktopServer) {
   auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"}, bus.address());
   EXPECT_EQ(run.status, 0);
   EXPECT_NE(run.out.find("\nAvviso: Mac\n"), std::string::npos) << run.out;
-  EXPECT_EQ(server->calls(),
-            std::vector<std::string>{
-                "Notify ('Orlea', uint32 0, '', '1 messaggio da leggere e rispondere', "
-                "'Anna Rossi (5 h)', @as [], {'desktop-entry': <'local.orlea.zirta'>}, -1)"});
+  EXPECT_EQ(server->calls(), std::vector<std::string>{tideNotify("Anna Rossi (5 h)")});
   EXPECT_TRUE(trelvo.waitFor(1, 0.3).empty());
+  EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
+}
+
+// A wave is critical, so it shows through the desktop's Do Not Disturb, and opens its
+// conversation; the tide after it is normal and opens the first one.
+TEST_F(TideCycle, AWaveGoesOutCriticalAndEachNotificationOpensItsConversation) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  auto server =
+      BusStandIn::own(bus.address(), "org.freedesktop.Notifications", 7, {"body", "actions"});
+  ASSERT_TRUE(server);
+  home_.addChat("+393331234567", {{.text = "Urgente, chiamami", .date = kMonday1831 - 600}});
+  preferences({{"alerts", "mac"}, {"vip", json::array({"Anna"})}});
+  auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"}, bus.address());
+  EXPECT_EQ(run.status, 0);
+  const std::vector<std::string> calls = server->calls();
+  ASSERT_EQ(calls.size(), 2u) << run.out;
+  EXPECT_NE(calls[0].find("'urgency': <byte 0x02>, 'category': <'im.received'>"), std::string::npos)
+      << calls[0];
+  EXPECT_NE(calls[1].find("'urgency': <byte 0x01>, 'category': <'im.received'>"), std::string::npos)
+      << calls[1];
+  for (const std::string& call : calls) EXPECT_NE(call.find("['default', '']"), std::string::npos);
+}
+
+// A server that takes calls and never answers costs the run one wait: after it, the run's other
+// notifications fail at once without reaching it.
+TEST_F(TideCycle, ASilentNotificationServerCostsTheRunOneWaitInAll) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  auto server = BusStandIn::own(bus.address(), "org.freedesktop.Notifications", 7, {"body"},
+                                /*silent=*/true);
+  ASSERT_TRUE(server);
+  annaWaits();
+  home_.addChat("+393339999999", {{.text = "Urgente, chiamami", .date = kMonday1831 - 600}});
+  preferences({{"alerts", "mac"}, {"vip", json::array({"Anna"})}});
+  auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"}, bus.address());
+  EXPECT_FALSE(run.stopped);
+  EXPECT_EQ(run.status, 0);
+  EXPECT_NE(run.out.find("\nAvviso: Mac\n"), std::string::npos) << run.out;
+  // The wave's question was the only call that reached the server.
+  EXPECT_EQ(server->calls(), std::vector<std::string>{"GetCapabilities ()"});
   EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
 }
 
@@ -223,11 +270,7 @@ TEST_F(TideCycle, NamesReachEveryChannelAsValidTextWithMarkupKeptAsText) {
     ASSERT_TRUE(server);
     auto run = zirtaAt("2026-12-14 18:31:00", {"--notifica"}, bus.address());
     EXPECT_EQ(run.status, 0);
-    EXPECT_EQ(server->calls(),
-              std::vector<std::string>{"Notify ('Orlea', uint32 0, '', '1 messaggio da leggere e "
-                                       "rispondere', '" +
-                                       s.body +
-                                       "', @as [], {'desktop-entry': <'local.orlea.zirta'>}, -1)"});
+    EXPECT_EQ(server->calls(), std::vector<std::string>{tideNotify(s.body)});
   }
 
   preferences({{"alerts", "trelvo"}});

@@ -85,7 +85,7 @@ bool alertWaves(const std::vector<Debt>& debts, const Settings& settings,
   if (!store.update(values)) return false;
   if (fresh.empty()) return true;
   // A delivery that reaches nobody still counts the waves as alerted.
-  deliver(waveTitle(fresh), waveBody(fresh), settings, nullptr, home);
+  deliver(waveTitle(fresh), waveBody(fresh), settings, nullptr, home, waveStyle(*fresh.front()));
   return true;
 }
 

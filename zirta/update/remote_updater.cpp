@@ -155,7 +155,7 @@ void RemoteUpdater::check() {
   const Settings settings = Settings::current(platform::Preferences(home_));
   deliver(fill(texts::kReadyTitle, {release->version}),
           release->notes.empty() ? std::string(texts::kReadyBody) : release->notes, settings,
-          nullptr, home_);
+          nullptr, home_, {platform::Urgency::kLow, tide_texts::kUpdateCategory, "", false});
 }
 
 bool RemoteUpdater::install() {

@@ -1,8 +1,10 @@
 #include <gio/gio.h>
 
 #include <algorithm>
+#include <atomic>
 #include <map>
 #include <mutex>
+#include <vector>
 
 #include "zirta/platform/desktop/desktop.h"
 
@@ -12,7 +14,22 @@ namespace {
 
 constexpr const char* kAppName = "Orlea";
 constexpr const char* kDesktopEntry = "local.orlea.zirta";
+constexpr const char* kServer = "org.freedesktop.Notifications";
+constexpr const char* kServerPath = "/org/freedesktop/Notifications";
 constexpr int kBusCallMs = 5000;
+
+// The time this process has lost to connections and calls that failed, in microseconds: a bus
+// or a server that does not answer costs at most kBusWaitBudget in all, whatever the number of
+// calls.
+std::atomic<gint64> lostUs{0};
+
+// Less than this left of the budget counts as none: no call is begun that could hardly finish.
+constexpr gint64 kShortestWaitMs = 250;
+
+int budgetLeftMs() {
+  const gint64 left = static_cast<gint64>(kBusWaitBudget * 1000) - lostUs.load() / 1000;
+  return static_cast<int>(left < kShortestWaitMs ? 0 : left);
+}
 
 // How long connecting to the bus (the handshake and the bus's greeting) may take. A local bus
 // daemon answers at once; a peer that accepts and then stays silent must not hold the run.
@@ -81,11 +98,13 @@ GDBusConnection* connectWithin(const std::string& address, int timeoutMs) {
 // A private connection to the session bus, closed and released with the object.
 class Bus {
  public:
-  // Connects within `timeoutMs`; a bus that does not answer in time counts as no bus.
+  // Connects within `timeoutMs` and what is left of the process's budget; a bus that does not
+  // answer in time counts as no bus.
   Bus(const std::string& address, int timeoutMs)
-      : startUs_(g_get_monotonic_time()),
-        timeoutMs_(timeoutMs),
-        connection_(connectWithin(address, std::min(timeoutMs, kConnectMs))) {}
+      : startUs_(g_get_monotonic_time()), timeoutMs_(std::min(timeoutMs, budgetLeftMs())) {
+    if (timeoutMs_ > 0) connection_ = connectWithin(address, std::min(timeoutMs_, kConnectMs));
+    if (connection_ == nullptr) lostUs += g_get_monotonic_time() - startUs_;
+  }
   ~Bus() {
     if (connection_ == nullptr) return;
     g_dbus_connection_close_sync(connection_, nullptr, nullptr);
@@ -96,21 +115,30 @@ class Bus {
 
   explicit operator bool() const { return connection_ != nullptr; }
 
-  // What connecting left of the time given to the constructor, for the call that follows.
+  // What connecting and the calls so far left of the time given to the constructor, for the
+  // call that follows.
   int leftMs() const {
     const gint64 spentMs = (g_get_monotonic_time() - startUs_) / 1000;
     return static_cast<int>(std::max<gint64>(1, timeoutMs_ - spentMs));
   }
 
-  // The answer of one method call, owned by the caller, or null when the call failed.
+  // The answer of one method call, owned by the caller, or null when the call failed; it waits
+  // at most `timeoutMs`, what the Bus was given and what the process's budget still allows.
   // `parameters` (a floating reference) is consumed.
   GVariant* call(const char* name, const char* path, const char* interface, const char* method,
                  GVariant* parameters, const char* replyType, GDBusCallFlags flags, int timeoutMs) {
+    const int limitMs = std::min({timeoutMs, leftMs(), budgetLeftMs()});
+    if (limitMs <= 0) {
+      g_variant_unref(g_variant_ref_sink(parameters));
+      return nullptr;
+    }
+    const gint64 startUs = g_get_monotonic_time();
     GError* error = nullptr;
     GVariant* reply = g_dbus_connection_call_sync(
         connection_, name, path, interface, method, parameters,
-        replyType ? G_VARIANT_TYPE(replyType) : nullptr, flags, timeoutMs, nullptr, &error);
+        replyType ? G_VARIANT_TYPE(replyType) : nullptr, flags, limitMs, nullptr, &error);
     g_clear_error(&error);
+    if (reply == nullptr) lostUs += g_get_monotonic_time() - startUs;
     return reply;
   }
 
@@ -142,22 +170,38 @@ std::string applicationPath(const std::string& id) {
   return path;
 }
 
-// Whether the server reads markup in bodies: it then lists "body-markup" among its capabilities.
-bool readsBodyMarkup(Bus& bus, int timeoutMs) {
-  GVariant* reply = bus.call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                             "org.freedesktop.Notifications", "GetCapabilities", nullptr, "(as)",
-                             G_DBUS_CALL_FLAGS_NONE, timeoutMs);
-  if (reply == nullptr) return false;
+// What the server says it can show: "body-markup" (it reads markup in bodies), "actions".
+struct Capabilities {
   bool markup = false;
-  GVariantIter* capabilities = nullptr;
-  g_variant_get(reply, "(as)", &capabilities);
+  bool actions = false;
+};
+
+std::optional<Capabilities> capabilities(Bus& bus) {
+  GVariant* reply = bus.call(kServer, kServerPath, kServer, "GetCapabilities", nullptr, "(as)",
+                             G_DBUS_CALL_FLAGS_NO_AUTO_START, bus.leftMs());
+  if (reply == nullptr) return std::nullopt;
+  Capabilities found;
+  GVariantIter* list = nullptr;
+  g_variant_get(reply, "(as)", &list);
   const gchar* capability = nullptr;
-  while (g_variant_iter_next(capabilities, "&s", &capability)) {
-    if (g_strcmp0(capability, "body-markup") == 0) markup = true;
+  while (g_variant_iter_next(list, "&s", &capability)) {
+    if (g_strcmp0(capability, "body-markup") == 0) found.markup = true;
+    if (g_strcmp0(capability, "actions") == 0) found.actions = true;
   }
-  g_variant_iter_free(capabilities);
+  g_variant_iter_free(list);
   g_variant_unref(reply);
-  return markup;
+  return found;
+}
+
+bool hasOwner(Bus& bus, const char* name) {
+  GVariant* reply = bus.call("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                             "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
+                             "(b)", G_DBUS_CALL_FLAGS_NONE, bus.leftMs());
+  if (reply == nullptr) return false;
+  gboolean owned = FALSE;
+  g_variant_get(reply, "(b)", &owned);
+  g_variant_unref(reply);
+  return owned;
 }
 
 // `text` with "&", "<" and ">" written as entities, so a markup-reading server shows them.
@@ -189,12 +233,17 @@ std::string escapeBusAddressValue(const std::string& value) {
 
 bool showNotification(const std::string& busAddress, const DesktopNotification& notification,
                       double timeout) {
-  if (!g_utf8_validate(notification.title.c_str(), -1, nullptr) ||
-      !g_utf8_validate(notification.body.c_str(), -1, nullptr)) {
-    return false;
+  for (const std::string* text :
+       {&notification.title, &notification.body, &notification.category, &notification.target,
+        &notification.openLabel, &notification.icon}) {
+    if (!g_utf8_validate(text->c_str(), -1, nullptr)) return false;
   }
   Bus bus(busAddress, static_cast<int>(std::clamp(timeout, 0.0, 3600.0) * 1000));
   if (!bus) return false;
+  // Calling a name nobody owns makes the bus start whichever server its service files name.
+  if (!hasOwner(bus, kServer)) return false;
+  const std::optional<Capabilities> can = capabilities(bus);
+  if (!can) return false;
   guint32 replaces = 0;
   {
     std::lock_guard lock(shown().lock);
@@ -202,19 +251,33 @@ bool showNotification(const std::string& busAddress, const DesktopNotification& 
     if (it != shown().ids.end()) replaces = it->second;
   }
   // Bodies carry text from messages and feeds: a server that reads markup must not read theirs.
-  const std::string body = readsBodyMarkup(bus, static_cast<int>(timeout * 1000))
-                               ? escapeMarkup(notification.body)
-                               : notification.body;
+  const std::string body = can->markup ? escapeMarkup(notification.body) : notification.body;
+  std::vector<const char*> actions;
+  if (can->actions && !notification.target.empty()) {
+    actions = {"default", notification.openLabel.empty() ? "" : notification.openLabel.c_str()};
+    if (!notification.openLabel.empty()) {
+      actions.insert(actions.end(), {"apri", notification.openLabel.c_str()});
+    }
+  }
+  actions.push_back(nullptr);
   GVariantBuilder hints;
   g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
   g_variant_builder_add(&hints, "{sv}", "desktop-entry", g_variant_new_string(kDesktopEntry));
+  g_variant_builder_add(&hints, "{sv}", "urgency",
+                        g_variant_new_byte(static_cast<guchar>(notification.urgency)));
+  if (!notification.category.empty()) {
+    g_variant_builder_add(&hints, "{sv}", "category",
+                          g_variant_new_string(notification.category.c_str()));
+  }
+  if (!notification.icon.empty()) {
+    g_variant_builder_add(&hints, "{sv}", "image-path",
+                          g_variant_new_string(notification.icon.c_str()));
+  }
   GVariant* parameters =
-      g_variant_new("(susss@asa{sv}i)", kAppName, replaces, "", notification.title.c_str(),
-                    body.c_str(), g_variant_new_strv(nullptr, 0), &hints, -1);
-  // The server may be started on demand by the bus, so the first call can take a while.
-  GVariant* reply = bus.call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                             "org.freedesktop.Notifications", "Notify", parameters, "(u)",
-                             G_DBUS_CALL_FLAGS_NONE, bus.leftMs());
+      g_variant_new("(susss^asa{sv}i)", kAppName, replaces, notification.icon.c_str(),
+                    notification.title.c_str(), body.c_str(), actions.data(), &hints, -1);
+  GVariant* reply = bus.call(kServer, kServerPath, kServer, "Notify", parameters, "(u)",
+                             G_DBUS_CALL_FLAGS_NO_AUTO_START, bus.leftMs());
   if (reply == nullptr) return false;
   guint32 id = 0;
   g_variant_get(reply, "(u)", &id);
@@ -234,15 +297,7 @@ bool busAnswers(const std::string& busAddress) {
 bool nameHasOwner(const std::string& busAddress, const std::string& name) {
   if (!g_dbus_is_name(name.c_str())) return false;
   Bus bus(busAddress, kBusCallMs);
-  if (!bus) return false;
-  GVariant* reply = bus.call(
-      "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "NameHasOwner",
-      g_variant_new("(s)", name.c_str()), "(b)", G_DBUS_CALL_FLAGS_NONE, bus.leftMs());
-  if (reply == nullptr) return false;
-  gboolean owned = FALSE;
-  g_variant_get(reply, "(b)", &owned);
-  g_variant_unref(reply);
-  return owned;
+  return bus && hasOwner(bus, name.c_str());
 }
 
 bool askToQuit(const std::string& busAddress, const std::string& name) {
