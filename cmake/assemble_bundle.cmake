@@ -1,8 +1,11 @@
 # Assembles the application bundle APP from the built executable, its modules and the resources,
 # and signs it when KEY names a key file. The bundle is put together beside APP and then moved in
 # place, so an interrupted build never leaves a half-made bundle under the final name.
+# The icon is our own SVG; its PNGs are rendered here for every size of the hicolor theme with
+# RSVG (rsvg-convert, Debian's librsvg2-bin), into Contents/Resources/icons/hicolor in the theme's
+# own layout, the 256-pixel one also as AppIcon.png.
 #   cmake -DAPP=... -DEXECUTABLE=... -DMODULES=a|b -DWEB=... -DRESOURCES=... -DVERSION=... -DBUILD_NUMBER=...
-#         -DCHANNEL=... -DSIGNER=... [-DKEY=...] -P assemble_bundle.cmake
+#         -DCHANNEL=... -DSIGNER=... -DRSVG=... [-DKEY=...] -P assemble_bundle.cmake
 cmake_minimum_required(VERSION 3.25)
 
 if(BUILD_NUMBER STREQUAL "")
@@ -30,10 +33,23 @@ endforeach()
 if(IS_DIRECTORY "${WEB}")
   file(COPY "${WEB}/" DESTINATION "${staging}/Contents/Resources/Web")
 endif()
-file(GLOB icons "${RESOURCES}/AppIcon.*")
-if(icons)
-  file(COPY ${icons} DESTINATION "${staging}/Contents/Resources")
-endif()
+set(icon "${RESOURCES}/AppIcon.svg")
+set(theme "${staging}/Contents/Resources/icons/hicolor")
+file(COPY "${icon}" DESTINATION "${staging}/Contents/Resources")
+file(MAKE_DIRECTORY "${theme}/scalable/apps")
+file(COPY_FILE "${icon}" "${theme}/scalable/apps/local.orlea.zirta.svg")
+foreach(size 16 24 32 48 64 128 256 512)
+  set(folder "${theme}/${size}x${size}/apps")
+  file(MAKE_DIRECTORY "${folder}")
+  execute_process(
+    COMMAND "${RSVG}" -w ${size} -h ${size} -f png -o "${folder}/local.orlea.zirta.png" "${icon}"
+    RESULT_VARIABLE rendered)
+  if(NOT rendered EQUAL 0)
+    file(REMOVE_RECURSE "${staging}")
+    message(FATAL_ERROR "the icon could not be rendered at ${size} pixels with ${RSVG}")
+  endif()
+endforeach()
+file(COPY_FILE "${theme}/256x256/apps/local.orlea.zirta.png" "${staging}/Contents/Resources/AppIcon.png")
 
 file(WRITE "${staging}/Contents/Info.plist" "<?xml version=\"1.0\" encoding=\"UTF-8\"?>
 <!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">

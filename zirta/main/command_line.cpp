@@ -33,6 +33,7 @@
 #include "zirta/tides/week_stats.h"
 #include "zirta/update/background_agent.h"
 #include "zirta/update/bundle.h"
+#include "zirta/update/desktop_entry.h"
 
 namespace zirta {
 
@@ -152,6 +153,41 @@ int versionCommand(const std::vector<std::string>&) {
   return 0;
 }
 
+// The background agent for the copy that runs, with its desktop entry and icon.
+int installCommand(const std::vector<std::string>&) {
+  const RunningCopy& copy = RunningCopy::current();
+  const std::filesystem::path& home = platform::home();
+  const AgentInstallation done = installBackgroundAgent(copy, home);
+  const std::string executable = terminalText(copy.executable.string());
+  if (!done.units) {
+    std::cout << fill(texts::kAgentNotInstalled,
+                      {executable, terminalText(agentUnitFolder(home).string())})
+              << "\n";
+    return 0;
+  }
+  std::cout << fill(texts::kAgentInstalled,
+                    {terminalText((agentUnitFolder(home) / kAgentTimer).string()), executable})
+            << "\n"
+            << texts::kAgentJournal << "\n";
+  if (!done.registered) std::cout << texts::kAgentNotRegistered << "\n";
+  if (done.icons) {
+    std::cout << fill(texts::kEntryInstalled,
+                      {terminalText((applicationsFolder(home) / kDesktopEntryFile).string()),
+                       std::to_string(*done.icons)})
+              << "\n";
+  } else {
+    std::cout << fill(texts::kEntryNotInstalled, {terminalText(applicationsFolder(home).string())})
+              << "\n";
+  }
+  return 0;
+}
+
+int uninstallCommand(const std::vector<std::string>&) {
+  const size_t removed = uninstallBackgroundAgent(platform::home());
+  std::cout << fill(texts::kAgentRemoved, {std::to_string(removed)}) << "\n";
+  return 0;
+}
+
 // An option the window's toolkit reads for itself (GApplication's and GTK's own).
 bool toolkitOption(std::string_view arg) {
   constexpr std::string_view kPrefixes[] = {"--gapplication-", "--gtk-", "--gdk-", "--g-fatal"};
@@ -201,11 +237,14 @@ struct Command {
 // the first one of this table runs. The last four share the main path, which reads them together
 // with "--ore N". An argument list with none of them starts the window.
 constexpr Command kCommands[] = {
-    {"--help", helpCommand},       {"-h", helpCommand},         {"--aiuto", helpCommand},
-    {"--version", versionCommand}, {"--schema", schemaCommand}, {"--fonti", sourcesCommand},
-    {"--settimana", weekReport},   {"--leggi", readingReport},  {"--stelle", starsReport},
-    {"--segui", followReport},     {"--orlea", runMainPath},    {"--notifica", runMainPath},
-    {"--json", runMainPath},       {"--elenco", runMainPath},
+    {"--help", helpCommand},        {"-h", helpCommand},
+    {"--aiuto", helpCommand},       {"--version", versionCommand},
+    {"--installa", installCommand}, {"--disinstalla", uninstallCommand},
+    {"--schema", schemaCommand},    {"--fonti", sourcesCommand},
+    {"--settimana", weekReport},    {"--leggi", readingReport},
+    {"--stelle", starsReport},      {"--segui", followReport},
+    {"--orlea", runMainPath},       {"--notifica", runMainPath},
+    {"--json", runMainPath},        {"--elenco", runMainPath},
 };
 
 }  // namespace

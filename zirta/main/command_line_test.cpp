@@ -111,8 +111,9 @@ TEST(CommandLine, HelpAndVersionComeBeforeEveryOtherOption) {
     auto run = zirta(home, args);
     EXPECT_EQ(run.status, 0);
     EXPECT_TRUE(run.out.starts_with("Uso: zirta [OPZIONE]\n")) << run.out;
-    for (const char* option : {"--elenco", "--json", "--ore N", "--notifica", "--orlea", "--fonti",
-                               "--schema", "--settimana", "--leggi", "--stelle", "--version"}) {
+    for (const char* option :
+         {"--elenco", "--json", "--ore N", "--notifica", "--orlea", "--fonti", "--schema",
+          "--settimana", "--leggi", "--stelle", "--installa", "--disinstalla", "--version"}) {
       EXPECT_NE(run.out.find(std::string("\n  ") + option + " "), std::string::npos) << option;
     }
     EXPECT_NE(run.out.find("Impostazioni: " + platform::Preferences(home.path()).path().string()),
@@ -123,6 +124,39 @@ TEST(CommandLine, HelpAndVersionComeBeforeEveryOtherOption) {
   EXPECT_EQ(version.out, std::string("Orlea Zirta ") + ZIRTA_VERSION + "\n");
   // The help printed nothing into the home.
   EXPECT_TRUE(std::filesystem::is_empty(home.path()));
+}
+
+// systemctl finds no user manager here: the files are written all the same and the timer starts
+// at the next login.
+TEST(CommandLine, InstallaPutsTheAgentInPlaceAndDisinstallaTakesItAway) {
+  testing::TempHome home;
+  const std::map<std::string, std::string> noManager = {
+      {"XDG_RUNTIME_DIR", (home.path() / "run").string()}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+  auto install =
+      testing::runProgram(testing::zirtaExe(), {"--installa", "--json"}, home.path(), noManager);
+  EXPECT_EQ(install.status, 0);
+  const std::string units = (home.path() / ".config/systemd/user").string();
+  EXPECT_EQ(install.out,
+            "Agente in sottofondo: " + units + "/local.orlea.zirta.timer avvia «" +
+                testing::zirtaExe() +
+                " --orlea» ogni 2 minuti\n"
+                "Quello che stampa va nel registro: journalctl --user -u local.orlea.zirta\n"
+                "systemctl --user non ha risposto: il timer partirà al prossimo accesso\n"
+                "Nel menu delle applicazioni: " +
+                (home.path() / ".local/share/applications/local.orlea.zirta.desktop").string() +
+                ", con l'icona in 9 misure\n");
+  EXPECT_TRUE(std::filesystem::exists(units + "/local.orlea.zirta.service"));
+  auto remove = testing::runProgram(testing::zirtaExe(), {"--disinstalla"}, home.path(), noManager);
+  EXPECT_EQ(remove.status, 0);
+  // systemctl may take the timer's link away itself, without a manager.
+  EXPECT_TRUE(remove.out.starts_with("Agente in sottofondo, voce del menu e icona tolti (1"))
+      << remove.out;
+  for (const std::string& file :
+       {units + "/local.orlea.zirta.service", units + "/local.orlea.zirta.timer",
+        units + "/timers.target.wants/local.orlea.zirta.timer",
+        (home.path() / ".local/share/applications/local.orlea.zirta.desktop").string()}) {
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(file))) << file;
+  }
 }
 
 TEST(CommandLine, ReportOptionsWinOverTheMainPath) {

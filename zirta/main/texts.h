@@ -52,6 +52,9 @@ inline constexpr OptionHelp kUsageOptions[] = {
     {"--stelle --seguite", "le stelle che segui finché tornano a funzionare"},
     {"--stelle --storia", "gli ultimi 14 giorni di ogni stella, un segno al giorno"},
     {"--segui ID", "segue la stella ID (o il suo nome): un avviso a ogni cambio di luce"},
+    {"--installa",
+     "installa l'agente in sottofondo, la voce nel menu delle applicazioni e l'icona"},
+    {"--disinstalla", "li toglie"},
     {"--version", "la versione"},
     {"-h, --help, --aiuto", "questo aiuto"},
 };
@@ -66,6 +69,22 @@ inline constexpr const char* kUsageTail =
 inline constexpr const char* kVersion = "Orlea Zirta {version}";
 inline constexpr const char* kVersionBuild =
     "Orlea Zirta {version} (build {build}, canale {channel})";
+
+// Installing and removing the background agent (--installa, --disinstalla).
+inline constexpr const char* kAgentInstalled =
+    "Agente in sottofondo: {timer} avvia «{executable} --orlea» ogni 2 minuti";
+inline constexpr const char* kAgentJournal =
+    "Quello che stampa va nel registro: journalctl --user -u local.orlea.zirta";
+inline constexpr const char* kAgentNotRegistered =
+    "systemctl --user non ha risposto: il timer partirà al prossimo accesso";
+inline constexpr const char* kAgentNotInstalled =
+    "Agente non installato: «{executable}» non si può scrivere in un'unità di systemd, o la "
+    "cartella {folder} non si può scrivere";
+inline constexpr const char* kEntryInstalled =
+    "Nel menu delle applicazioni: {entry}, con l'icona in {count} misure";
+inline constexpr const char* kEntryNotInstalled = "Voce del menu non scritta in {folder}";
+inline constexpr const char* kAgentRemoved =
+    "Agente in sottofondo, voce del menu e icona tolti ({count} file)";
 
 // A command line that cannot mean anything: on standard error, before the usage; status 2.
 inline constexpr const char* kUnknownOption = "opzione sconosciuta: {option}";

@@ -3,7 +3,7 @@
 // doubled; "$" needs nothing, since the program's own path is never expanded as a variable.
 // systemd refuses a double quote, single quote or backslash in the program's path even when
 // escaped, and a control character would end or split the line, so such a path is not written at
-// all. StandardOutput=append: takes the rest of the line as the path, specifiers expanded.
+// all.
 #include "zirta/update/background_agent.h"
 
 #include <unicode/ustring.h>
@@ -13,6 +13,8 @@
 #include <system_error>
 
 #include "zirta/platform/files.h"
+#include "zirta/platform/home.h"
+#include "zirta/update/desktop_entry.h"
 #include "zirta/update/local_update.h"
 #include "zirta/update/remote_updater.h"
 #include "zirta/update/texts.h"
@@ -97,13 +99,12 @@ std::optional<std::vector<std::string>> words(std::string_view line) {
 
 }  // namespace
 
-fs::path agentUnitFolder(const fs::path& home) { return home / ".config" / "systemd" / "user"; }
+fs::path agentUnitFolder(const fs::path& home) {
+  return platform::ownPlaces(home).config.parent_path() / "systemd" / "user";
+}
 
-fs::path agentLog(const fs::path& home) { return home / "Library" / "Logs" / "orlea-zirta.log"; }
-
-std::optional<std::string> agentServiceUnit(const fs::path& executable, const fs::path& log) {
-  if (!writableInUnit(executable.native()) || !writableInUnit(log.native())) return std::nullopt;
-  const std::string logPath = doublePercent(log.native());
+std::optional<std::string> agentServiceUnit(const fs::path& executable) {
+  if (!writableInUnit(executable.native())) return std::nullopt;
   return "[Unit]\n"
          "Description=Orlea Zirta in sottofondo\n"
          "\n"
@@ -112,9 +113,8 @@ std::optional<std::string> agentServiceUnit(const fs::path& executable, const fs
          "ExecStart=\"" +
          doublePercent(executable.native()) +
          "\" --orlea\n"
-         "StandardOutput=append:" +
-         logPath + "\nStandardError=append:" + logPath +
-         "\n"
+         "StandardOutput=journal\n"
+         "StandardError=journal\n"
          // A window the agent restarts after an update belongs to the run's control group:
          // only the run itself is stopped when it ends.
          "KillMode=process\n";
@@ -154,27 +154,19 @@ std::optional<std::vector<std::string>> execStartArguments(std::string_view unit
   return found;
 }
 
-void ensureBackgroundAgent(const RunningCopy& copy, const fs::path& home,
-                           const std::string& systemctl) {
-  if (copy.channel != kReleaseChannel || copy.executable.empty()) return;
-  if (onMountedImage(copy.executable)) return;
+AgentInstallation installBackgroundAgent(const RunningCopy& copy, const fs::path& home,
+                                         const std::string& systemctl) {
+  AgentInstallation done;
+  if (copy.executable.empty()) return done;
+  auto unit = agentServiceUnit(copy.executable);
+  if (!unit) return done;
   const fs::path folder = agentUnitFolder(home);
-  const fs::path service = folder / kAgentService;
-  const std::vector<std::string> wanted{copy.executable.string(), "--orlea"};
-  if (auto text = platform::readFile(service)) {
-    if (execStartArguments(*text) == wanted) return;
-  }
-  const fs::path log = agentLog(home);
-  auto unit = agentServiceUnit(copy.executable, log);
-  if (!unit) return;
-  std::error_code error;
-  // append: opens the log but makes no folder for it.
-  fs::create_directories(log.parent_path(), error);
   if (!platform::writeFileAtomically(folder / kAgentTimer, agentTimerUnit()) ||
-      !platform::writeFileAtomically(service, *unit)) {
-    return;
+      !platform::writeFileAtomically(folder / kAgentService, *unit)) {
+    return done;
   }
   // What `systemctl enable` would link, made here too so that a failed enable is not final.
+  std::error_code error;
   const fs::path wants = folder / "timers.target.wants";
   const fs::path link = wants / kAgentTimer;
   const fs::path linkTarget = fs::path("..") / kAgentTimer;
@@ -185,8 +177,40 @@ void ensureBackgroundAgent(const RunningCopy& copy, const fs::path& home,
     if (!error) fs::rename(temporary, link, error);
     if (error) fs::remove(temporary, error);
   }
+  done.units = fs::read_symlink(link, error) == linkTarget;
+  // A build folder's executable has its bundle beside it.
+  fs::path icons = bundleIconTheme(copy.bundle);
+  if (!fs::is_directory(icons, error)) icons = bundleIconTheme(copy.bundle / kBundleName);
+  done.icons = installDesktopEntry(copy.executable, icons, home);
+  done.registered =
+      runTool(systemctl, {"--user", "daemon-reload"}, kSystemctlLimit) &&
+      runTool(systemctl, {"--user", "enable", "--now", std::string(kAgentTimer)}, kSystemctlLimit);
+  return done;
+}
+
+size_t uninstallBackgroundAgent(const fs::path& home, const std::string& systemctl) {
+  runTool(systemctl, {"--user", "disable", "--now", std::string(kAgentTimer)}, kSystemctlLimit);
+  const fs::path folder = agentUnitFolder(home);
+  std::error_code error;
+  size_t removed = 0;
+  for (const fs::path& file : {folder / "timers.target.wants" / kAgentTimer, folder / kAgentTimer,
+                               folder / kAgentService}) {
+    if (fs::remove(file, error)) ++removed;
+  }
+  removed += removeDesktopEntry(home);
   runTool(systemctl, {"--user", "daemon-reload"}, kSystemctlLimit);
-  runTool(systemctl, {"--user", "enable", "--now", std::string(kAgentTimer)}, kSystemctlLimit);
+  return removed;
+}
+
+void ensureBackgroundAgent(const RunningCopy& copy, const fs::path& home,
+                           const std::string& systemctl) {
+  if (copy.channel != kReleaseChannel || copy.executable.empty()) return;
+  if (onMountedImage(copy.executable)) return;
+  const std::vector<std::string> wanted{copy.executable.string(), "--orlea"};
+  if (auto text = platform::readFile(agentUnitFolder(home) / kAgentService)) {
+    if (execStartArguments(*text) == wanted) return;
+  }
+  installBackgroundAgent(copy, home, systemctl);
 }
 
 nlohmann::json updateJSON(const RunningCopy& copy, const RemoteUpdater& updater) {

@@ -10,6 +10,7 @@
 #include "zirta/platform/files.h"
 #include "zirta/platform/process.h"
 #include "zirta/update/code_signature.h"
+#include "zirta/update/desktop_entry.h"
 #include "zirta/update/local_update.h"
 
 namespace zirta {
@@ -49,6 +50,19 @@ class Agent : public ::testing::Test {
 constexpr const char* kRegistration =
     "--user daemon-reload\n--user enable --now local.orlea.zirta.timer\n";
 
+// systemd's own check of user units, with a runtime folder of its own; nothing when it is
+// missing.
+std::optional<platform::ProcessResult> verifyUserUnits(const std::vector<fs::path>& units,
+                                                       const fs::path& runtime) {
+  fs::create_directories(runtime);
+  fs::permissions(runtime, fs::perms::owner_all);
+  std::vector<std::string> args{"XDG_RUNTIME_DIR=" + runtime.string(), "/usr/bin/systemd-analyze",
+                                "verify", "--user"};
+  for (const fs::path& unit : units) args.push_back(unit.string());
+  if (access("/usr/bin/systemd-analyze", X_OK) != 0) return std::nullopt;
+  return platform::runProcess("/usr/bin/env", args, 60);
+}
+
 TEST_F(Agent, UnitsForAwkwardHomesPassSystemdsOwnCheckAndAreRegistered) {
   for (const char* name : {"casa con spazi", "100%", "$HOME", "già"}) {
     SCOPED_TRACE(name);
@@ -65,13 +79,13 @@ TEST_F(Agent, UnitsForAwkwardHomesPassSystemdsOwnCheckAndAreRegistered) {
               (std::vector<std::string>{copy.executable.string(), "--orlea"}));
     EXPECT_EQ(fs::read_symlink(folder / "timers.target.wants/local.orlea.zirta.timer"),
               "../local.orlea.zirta.timer");
-    EXPECT_TRUE(fs::is_directory(home / "Library/Logs"));
+    EXPECT_NE(unit->find("\nStandardOutput=journal\nStandardError=journal\n"), std::string::npos);
+    EXPECT_FALSE(fs::exists(home / "Library/Logs"));
 
-    platform::ProcessResult verify = platform::runProcess(
-        "/usr/bin/systemd-analyze",
-        {"verify", service(home).string(), (folder / "local.orlea.zirta.timer").string()}, 60);
-    if (!verify.started) GTEST_SKIP() << "systemd-analyze is not available";
-    EXPECT_EQ(verify.status, 0) << verify.out << verify.err << *unit;
+    auto verify =
+        verifyUserUnits({service(home), folder / "local.orlea.zirta.timer"}, home_.path() / "run");
+    if (!verify) GTEST_SKIP() << "systemd-analyze is not available";
+    EXPECT_EQ(verify->status, 0) << verify->out << verify->err << *unit;
     EXPECT_NE(unit->find("KillMode=process\n"), std::string::npos);
   }
 }
@@ -129,6 +143,83 @@ TEST_F(Agent, NothingIsWrittenForLocalCopiesMountedImagesOrPathsAUnitCannotHold)
     EXPECT_FALSE(fs::exists(home_.path() / ".config"));
   }
   EXPECT_EQ(recorded(), "");
+}
+
+// Any copy, the local build's too: its units, its desktop entry and the icon at every size the
+// build rendered; removing takes all of it away again.
+TEST_F(Agent, InstallingWritesUnitsEntryAndIconsForAnyCopyAndRemovingTakesThemAway) {
+  const fs::path home = home_.path() / "casa con spazi";
+  const RunningCopy copy = RunningCopy::at(bundleExecutable(testing::builtBundle()));
+  ASSERT_EQ(copy.channel, "local");
+  const AgentInstallation done = installBackgroundAgent(copy, home, systemctl());
+  EXPECT_TRUE(done.units);
+  EXPECT_TRUE(done.registered);
+  EXPECT_EQ(recorded(), kRegistration);
+  const fs::path folder = agentUnitFolder(home);
+  EXPECT_EQ(execStartArguments(platform::readFile(service(home)).value_or("")),
+            (std::vector<std::string>{copy.executable.string(), "--orlea"}));
+  if (auto verify = verifyUserUnits({service(home), folder / "local.orlea.zirta.timer"},
+                                    home_.path() / "run")) {
+    EXPECT_EQ(verify->status, 0) << verify->out << verify->err;
+  }
+
+  const fs::path entry = home / ".local/share/applications/local.orlea.zirta.desktop";
+  const std::vector<std::string> icons = {"16x16",   "24x24",   "32x32",   "48x48",   "64x64",
+                                          "128x128", "256x256", "512x512", "scalable"};
+  EXPECT_EQ(done.icons, icons.size());
+  for (const std::string& size : icons) {
+    SCOPED_TRACE(size);
+    const fs::path icon = home / ".local/share/icons/hicolor" / size / "apps" /
+                          (size == "scalable" ? "local.orlea.zirta.svg" : "local.orlea.zirta.png");
+    const std::string bytes = platform::readFile(icon).value_or("");
+    EXPECT_TRUE(bytes.starts_with(size == "scalable" ? "<svg" : "\x89PNG\r\n\x1a\n"));
+  }
+  EXPECT_NE(platform::readFile(entry).value_or("").find("\nExec=\"" + copy.executable.string() +
+                                                        "\"\nIcon=local.orlea.zirta\n"),
+            std::string::npos);
+  platform::ProcessResult validate =
+      platform::runProcess("/usr/bin/desktop-file-validate", {entry.string()}, 60);
+  if (validate.started) EXPECT_EQ(validate.status, 0) << validate.out << validate.err;
+
+  fs::remove(calls());
+  EXPECT_EQ(uninstallBackgroundAgent(home, systemctl()), 3 + 1 + icons.size());
+  EXPECT_EQ(recorded(), "--user disable --now local.orlea.zirta.timer\n--user daemon-reload\n");
+  for (const fs::path& file : {service(home), folder / "local.orlea.zirta.timer",
+                               folder / "timers.target.wants/local.orlea.zirta.timer", entry}) {
+    EXPECT_FALSE(fs::exists(fs::symlink_status(file))) << file;
+  }
+  EXPECT_FALSE(fs::exists(home / ".local/share/icons/hicolor/48x48/apps/local.orlea.zirta.png"));
+}
+
+TEST(DesktopEntry, IsWrittenOnlyForPathsItsExecLineCanHoldAndPassesTheDesktopsCheck) {
+  testing::TempHome home;
+  const struct {
+    std::string path;
+    bool written;
+  } cases[] = {
+      {"/opt/Orlea Zirta.app/Contents/MacOS/zirta", true},
+      {"/home/già/100%/zirta", true},
+      {"/a\"b/zirta", false},
+      {"/a`b/zirta", false},
+      {"/a$HOME/zirta", false},
+      {"/a\\b/zirta", false},
+      {"/a\nb/zirta", false},
+      {"/a\xff/zirta", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    const std::optional<std::string> entry = desktopEntry(c.path);
+    EXPECT_EQ(entry.has_value(), c.written);
+    if (!entry) continue;
+    const fs::path file = home.path() / "local.orlea.zirta.desktop";
+    ASSERT_TRUE(platform::writeFileAtomically(file, *entry));
+    platform::ProcessResult validate =
+        platform::runProcess("/usr/bin/desktop-file-validate", {file.string()}, 60);
+    if (!validate.started) GTEST_SKIP() << "desktop-file-validate is not installed";
+    EXPECT_EQ(validate.status, 0) << validate.out << validate.err << *entry;
+  }
+  EXPECT_NE(desktopEntry("/home/già/100%/zirta")->find("\nExec=\"/home/già/100%%/zirta\"\n"),
+            std::string::npos);
 }
 
 TEST(ExecStart, ReadsTheLastCommandOfTheServiceSection) {

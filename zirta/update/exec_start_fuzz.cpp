@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (arguments->empty()) std::abort();
   const std::string& program = arguments->front();
   if (program.empty() || program.find('\0') != std::string::npos) return 0;
-  auto unit = zirta::agentServiceUnit(program, "/home/u/Library/Logs/orlea-zirta.log");
+  auto unit = zirta::agentServiceUnit(program);
   if (!unit) return 0;
   auto again = zirta::execStartArguments(*unit);
   if (!again || *again != std::vector<std::string>{program, "--orlea"}) std::abort();

@@ -42,4 +42,11 @@ inline constexpr std::string_view kLocalChannelState =
     "si aggiorna da sola quando c'è una build nuova in Fase0";
 inline constexpr std::string_view kReleaseChannelIdle = "controlla il sito ogni 6 ore";
 
+// The desktop entry: what a launcher shows beside the name.
+inline constexpr std::string_view kEntryGenericName = "Assistente dei messaggi";
+inline constexpr std::string_view kEntryComment =
+    "Chi aspetta una tua risposta, i servizi che segui e la tua settimana";
+inline constexpr std::string_view kEntryKeywords =
+    "messaggi;email;WhatsApp;chiamate;marea;notifiche;servizi;";
+
 }  // namespace zirta::update_texts
