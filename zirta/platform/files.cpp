@@ -2,11 +2,13 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <vector>
@@ -23,8 +25,10 @@ constexpr time_t kStaleTempSeconds = 3600;
 
 // Opens `path` for reading without blocking on a FIFO and checks on the descriptor that it is a
 // regular file. The descriptor (owned by the caller) or the status explaining its absence.
-int openRegular(const std::filesystem::path& path, FileStatus& status, off_t* size = nullptr) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+int openRegular(const std::filesystem::path& path, FileStatus& status, off_t* size = nullptr,
+                FinalLink link = FinalLink::kFollow) {
+  const int noFollow = link == FinalLink::kRefuse ? O_NOFOLLOW : 0;
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | noFollow);
   if (fd < 0) {
     status = errno == ENOENT || errno == ENOTDIR ? FileStatus::kNotFound : FileStatus::kFailed;
     return -1;
@@ -93,10 +97,10 @@ FileContents readRegularFile(const std::filesystem::path& path, size_t limit) {
   return result;
 }
 
-RegularFile::RegularFile(const std::filesystem::path& path) {
+RegularFile::RegularFile(const std::filesystem::path& path, FinalLink link) {
   FileStatus status;
   off_t size = 0;
-  fd_ = openRegular(path, status, &size);
+  fd_ = openRegular(path, status, &size, link);
   if (fd_ >= 0) size_ = static_cast<uint64_t>(size);
 }
 
@@ -193,6 +197,25 @@ bool keepAside(const std::filesystem::path& path, size_t limit) {
     return bytes && writeFileAtomically(name, *bytes);
   }
   return false;
+}
+
+bool isWritableFolder(const std::filesystem::path& folder) {
+  return ::access(folder.c_str(), W_OK) == 0;
+}
+
+std::optional<std::string> swapEntries(const std::filesystem::path& a,
+                                       const std::filesystem::path& b) {
+  if (renameat2(AT_FDCWD, a.c_str(), AT_FDCWD, b.c_str(), RENAME_EXCHANGE) == 0)
+    return std::nullopt;
+  return std::string(std::strerror(errno));
+}
+
+std::optional<std::string> moveToFreePlace(const std::filesystem::path& from,
+                                           const std::filesystem::path& to) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) {
+    return std::nullopt;
+  }
+  return std::string(std::strerror(errno));
 }
 
 }  // namespace zirta::platform

@@ -44,12 +44,16 @@ std::optional<std::string> readFile(const std::filesystem::path& path,
 // kOkay, kNotFound or kFailed.
 FileStatus regularFileStatus(const std::filesystem::path& path);
 
+// Whether a symbolic link in the last place of a path is followed to the file it names.
+enum class FinalLink { kFollow, kRefuse };
+
 // A regular file opened for reading piece by piece, closed with the object: opened and checked
-// as readRegularFile does (a symbolic link to a regular file is followed). The size is
-// the descriptor's, so a file swapped after a check is never the one measured.
+// as readRegularFile does (a symbolic link to a regular file is followed, unless `link` refuses
+// it: a link is then no regular file). The size is the descriptor's, so a file swapped after a
+// check is never the one measured.
 class RegularFile {
  public:
-  explicit RegularFile(const std::filesystem::path& path);
+  explicit RegularFile(const std::filesystem::path& path, FinalLink link = FinalLink::kFollow);
   ~RegularFile();
   RegularFile(const RegularFile&) = delete;
   RegularFile& operator=(const RegularFile&) = delete;
@@ -58,7 +62,8 @@ class RegularFile {
   bool isOpen() const { return fd_ >= 0; }
   // The size in bytes when it was opened.
   uint64_t size() const { return size_; }
-  // Reads up to `count` bytes into `buffer`: the number read, 0 at the end, -1 on an error.
+  // Reads up to `count` bytes into `buffer`: the number read, 0 at the end, -1 on an error
+  // (an interrupted read is repeated).
   ssize_t read(char* buffer, size_t count);
 
  private:
@@ -84,5 +89,19 @@ bool keepAside(const std::filesystem::path& path, size_t limit = kCacheFileLimit
 // Modification time in seconds since 1970 (with fraction), or nothing when the file's
 // attributes cannot be read.
 std::optional<double> modificationTime(const std::filesystem::path& path);
+
+// Whether this process has write permission on the folder `folder`.
+bool isWritableFolder(const std::filesystem::path& folder);
+
+// Swaps the entries at `a` and `b` (files or folders, both present) in one step, so that a
+// reader of either path sees the old or the new entry, never none. Nothing when done, otherwise
+// the system's description of the failure.
+std::optional<std::string> swapEntries(const std::filesystem::path& a,
+                                       const std::filesystem::path& b);
+
+// Moves the entry at `from` to `to` in one step, only when nothing is at `to`. Nothing when
+// done, otherwise the system's description of the failure.
+std::optional<std::string> moveToFreePlace(const std::filesystem::path& from,
+                                           const std::filesystem::path& to);
 
 }  // namespace zirta::platform

@@ -49,6 +49,23 @@ TEST(Files, ReadOnlyRegularFilesWithinTheLimit) {
   }
 }
 
+// A file read piece by piece; a link to it opens only when links are followed.
+TEST(Files, ARegularFileReadsInPiecesAndMayRefuseALink) {
+  testing::TempHome home;
+  home.write("small", "abcdef");
+  fs::create_symlink(home.path() / "small", home.path() / "link");
+  RegularFile file(home.path() / "small", FinalLink::kRefuse);
+  ASSERT_TRUE(file.isOpen());
+  EXPECT_EQ(file.size(), 6u);
+  char piece[4];
+  std::string read;
+  for (ssize_t n; (n = file.read(piece, sizeof piece)) > 0;) read.append(piece, n);
+  EXPECT_EQ(read, "abcdef");
+  EXPECT_TRUE(RegularFile(home.path() / "link").isOpen());
+  EXPECT_FALSE(RegularFile(home.path() / "link", FinalLink::kRefuse).isOpen());
+  EXPECT_FALSE(RegularFile(home.path() / "absent").isOpen());
+}
+
 TEST(Files, AWriteRemovesOnlyItsOwnTemporariesLeftForOverAnHour) {
   testing::TempHome home;
   const fs::path target = home.path() / "letture.json";

@@ -1,7 +1,6 @@
 #include "zirta/update/bundle.h"
 
 #include <plist/plist.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <limits>
@@ -126,7 +125,7 @@ fs::path appTarget(const RunningCopy& copy, const fs::path& home) {
   if (copy.channel == kLocalChannel || copy.bundle.empty() || onMountedImage(copy.bundle)) {
     return installedApp(home);
   }
-  if (access(copy.bundle.parent_path().c_str(), W_OK) == 0) return copy.bundle;
+  if (platform::isWritableFolder(copy.bundle.parent_path())) return copy.bundle;
   return installedApp(home);
 }
 

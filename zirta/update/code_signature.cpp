@@ -6,13 +6,9 @@
 // the walk cannot lead the reader elsewhere or block it.
 #include "zirta/update/code_signature.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <system_error>
 
 #include "zirta/platform/files.h"
@@ -41,57 +37,42 @@ std::string hex(const unsigned char* bytes, size_t length) {
   return out;
 }
 
-// Opens a regular file for reading without following a final link and without blocking on a
-// pipe; -1 for anything else.
-int openRegular(const fs::path& path) {
-  int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// Calls `consume` with successive pieces of the file; false when it cannot be read to its end.
+// Calls `consume` with successive pieces of `path`, a regular file opened without following a
+// final link; false when it is anything else or cannot be read to its end.
 template <typename Consume>
-bool readPieces(int fd, Consume&& consume) {
-  static thread_local std::vector<unsigned char> buffer(1 << 20);
+bool readPieces(const fs::path& path, Consume&& consume) {
+  platform::RegularFile file(path, platform::FinalLink::kRefuse);
+  if (!file.isOpen()) return false;
+  static thread_local std::vector<char> buffer(1 << 20);
   for (;;) {
-    ssize_t n = read(fd, buffer.data(), buffer.size());
-    if (n < 0 && errno == EINTR) continue;
+    const ssize_t n = file.read(buffer.data(), buffer.size());
     if (n < 0) return false;
     if (n == 0) return true;
-    if (!consume(buffer.data(), static_cast<size_t>(n))) return false;
+    if (!consume(reinterpret_cast<const unsigned char*>(buffer.data()), static_cast<size_t>(n))) {
+      return false;
+    }
   }
 }
 
 // The content of a regular file of at most `limit` bytes.
 std::optional<std::string> readSmall(const fs::path& path, size_t limit) {
-  int fd = openRegular(path);
-  if (fd < 0) return std::nullopt;
   std::string content;
-  bool ok = readPieces(fd, [&](const unsigned char* data, size_t n) {
+  bool ok = readPieces(path, [&](const unsigned char* data, size_t n) {
     if (content.size() + n > limit) return false;
     content.append(reinterpret_cast<const char*>(data), n);
     return true;
   });
-  close(fd);
   if (!ok) return std::nullopt;
   return content;
 }
 
 std::optional<std::string> fileDigest(const fs::path& path) {
-  int fd = openRegular(path);
-  if (fd < 0) return std::nullopt;
   crypto_hash_sha256_state state;
   crypto_hash_sha256_init(&state);
-  bool ok = readPieces(fd, [&](const unsigned char* data, size_t n) {
+  bool ok = readPieces(path, [&](const unsigned char* data, size_t n) {
     crypto_hash_sha256_update(&state, data, n);
     return true;
   });
-  close(fd);
   if (!ok) return std::nullopt;
   unsigned char digest[crypto_hash_sha256_BYTES];
   crypto_hash_sha256_final(&state, digest);

@@ -7,17 +7,15 @@
 // call removes it once no process runs its executable.
 #include "zirta/update/local_update.h"
 
-#include <fcntl.h>
 #include <sodium.h>
-#include <stdio.h>
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <cstdio>
 #include <system_error>
 #include <thread>
 
 #include "zirta/core/text_pattern.h"
+#include "zirta/platform/files.h"
 #include "zirta/platform/notifications.h"
 #include "zirta/platform/process.h"
 #include "zirta/update/code_signature.h"
@@ -121,14 +119,15 @@ std::optional<std::string> swapInstalled(const fs::path& source, const RunningCo
   if (!ours || !theirs || *ours != *theirs) return fail(std::string(texts::kStagedCopyUnsigned));
 
   if (fs::exists(fs::symlink_status(target, error))) {
-    if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_EXCHANGE) != 0) {
-      return fail(std::string(texts::kSwapFailed) + ": " + std::strerror(errno));
+    if (auto failure = platform::swapEntries(staged, target)) {
+      return fail(std::string(texts::kSwapFailed) + ": " + *failure);
     }
     // The old copy now sits in the staging folder; keep it beside the target while it runs.
     const fs::path old = folder / (oldCopyPrefix() + uuid);
-    if (rename(staged.c_str(), old.c_str()) != 0) return std::nullopt;
-  } else if (renameat2(AT_FDCWD, staged.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    return fail(std::string(texts::kSwapFailed) + ": " + std::strerror(errno));
+    fs::rename(staged, old, error);
+    if (error) return std::nullopt;
+  } else if (auto failure = platform::moveToFreePlace(staged, target)) {
+    return fail(std::string(texts::kSwapFailed) + ": " + *failure);
   }
   fs::remove(staging, error);
   removeOldCopies(folder);
