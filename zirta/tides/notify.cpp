@@ -1,24 +1,16 @@
 #include "zirta/tides/notify.h"
 
-#include <poll.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
-
-#include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstring>
 #include <nlohmann/json.hpp>
 #include <string_view>
-#include <thread>
 
 #include "zirta/core/time_forms.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/notifications.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/platform/unix_socket.h"
 #include "zirta/tides/texts.h"
 
 namespace zirta {
@@ -34,8 +26,6 @@ constexpr size_t kNamedInBody = 3;
 
 // All our notifications carry this prefix and the second they were sent.
 constexpr const char* kIdentifierPrefix = "orlea.zirta.";
-// The longest path a Unix socket address holds, without its terminating zero.
-constexpr size_t kMaxSocketPath = 103;
 // How long connecting to Trelvo and handing it a message may take together, and how often a
 // connection refused for a full backlog is tried again meanwhile.
 constexpr auto kTrelvoDeadline = std::chrono::seconds(2);
@@ -95,81 +85,8 @@ std::filesystem::path trelvoSocketPath(const std::filesystem::path& home) {
   return home / "Library" / "Application Support" / "Trelvo" / "agents.sock";
 }
 
-namespace {
-
-using TrelvoClock = std::chrono::steady_clock;
-
-// Milliseconds left until `deadline`, at least 0.
-int msUntil(TrelvoClock::time_point deadline) {
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - TrelvoClock::now());
-  return static_cast<int>(std::max<int64_t>(0, left.count()));
-}
-
-// Waits until `fd` is writable or `deadline` passes.
-bool waitWritable(int fd, TrelvoClock::time_point deadline) {
-  for (;;) {
-    pollfd p{fd, POLLOUT, 0};
-    int ready = poll(&p, 1, msUntil(deadline));
-    if (ready > 0) return (p.revents & POLLOUT) != 0;
-    if (ready == 0 || errno != EINTR) return false;
-  }
-}
-
-// Connects the non-blocking `fd` before `deadline`. A listener whose backlog is full refuses
-// with EAGAIN rather than waiting, so the attempt is repeated until the deadline.
-bool connectBefore(int fd, const sockaddr_un& address, TrelvoClock::time_point deadline) {
-  for (;;) {
-    if (connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0) return true;
-    if (errno == EINTR) continue;
-    if (errno == EINPROGRESS) {
-      int error = 0;
-      socklen_t size = sizeof error;
-      return waitWritable(fd, deadline) &&
-             getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
-    }
-    if (errno != EAGAIN || msUntil(deadline) == 0) return false;
-    std::this_thread::sleep_for(
-        std::min<TrelvoClock::duration>(kTrelvoRetryStep, deadline - TrelvoClock::now()));
-  }
-}
-
-// Writes all of `bytes` to the non-blocking `fd` before `deadline`.
-bool sendBefore(int fd, std::string_view bytes, TrelvoClock::time_point deadline) {
-  while (!bytes.empty()) {
-    ssize_t n = send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n > 0) {
-      bytes.remove_prefix(static_cast<size_t>(n));
-    } else if (n < 0 && errno == EINTR) {
-      continue;
-    } else if (n < 0 && errno == EAGAIN) {
-      if (!waitWritable(fd, deadline)) return false;
-    } else {
-      return false;
-    }
-  }
-  return true;
-}
-
-}  // namespace
-
 bool sendToTrelvo(const std::string& title, const std::string& message,
                   const std::filesystem::path& home) {
-  const std::string path = trelvoSocketPath(home).string();
-  sockaddr_un address{};
-  static_assert(sizeof address.sun_path > kMaxSocketPath);
-  if (path.size() > kMaxSocketPath) return false;
-  address.sun_family = AF_UNIX;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-
-  // A local socket normally connects and takes the message at once; one whose owner hangs must
-  // not hold the caller, so both steps share one short deadline.
-  const auto deadline = TrelvoClock::now() + kTrelvoDeadline;
-  int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  if (fd < 0) return false;
-  if (!connectBefore(fd, address, deadline)) {
-    close(fd);
-    return false;
-  }
   std::string line;
   try {
     json request = {{"source", "mcp"},
@@ -180,12 +97,12 @@ bool sendToTrelvo(const std::string& title, const std::string& message,
                       {"agent", "Orlea"}}}};
     line = request.dump() + "\n";
   } catch (const json::exception&) {
-    close(fd);
     return false;
   }
-  const bool sent = sendBefore(fd, line, deadline);
-  close(fd);
-  return sent;
+  // A local socket normally connects and takes the message at once; one whose owner hangs must
+  // not hold the caller, so both steps share one short deadline.
+  return platform::sendToUnixSocket(trelvoSocketPath(home), line, kTrelvoDeadline,
+                                    kTrelvoRetryStep);
 }
 
 bool sendToMac(const std::string& title, const std::string& message,
