@@ -9,7 +9,6 @@
 #include "zirta/app/scene_window.h"
 
 #include <sodium.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +26,7 @@
 #include "zirta/platform/home.h"
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/platform/this_process.h"
 #include "zirta/platform/window_module.h"
 #include "zirta/update/background_agent.h"
 #include "zirta/update/bundle.h"
@@ -246,7 +246,7 @@ int runWindow(bool replace) {
   held.release();
   std::cout.flush();
   std::fflush(nullptr);
-  _exit(0);
+  platform::endProcessNow(0);
 }
 
 }  // namespace zirta

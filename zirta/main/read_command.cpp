@@ -1,7 +1,5 @@
 #include "zirta/main/read_command.h"
 
-#include <unistd.h>
-
 #include <cmath>
 #include <condition_variable>
 #include <iostream>
@@ -16,6 +14,7 @@
 #include "zirta/main/texts.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/platform/this_process.h"
 #include "zirta/scan/scan.h"
 
 namespace zirta {
@@ -122,7 +121,8 @@ int readCommand(std::ostream& out, const std::filesystem::path& home, std::ostre
 }
 
 int readCommand(std::ostream& out) {
-  return readCommand(out, platform::home(), isatty(STDERR_FILENO) ? &std::cerr : nullptr);
+  return readCommand(out, platform::home(),
+                     platform::standardErrorIsTerminal() ? &std::cerr : nullptr);
 }
 
 }  // namespace zirta

@@ -17,8 +17,6 @@
 // "=" is ever copied out, and the buffer is zeroed after each line and at the end.
 #include "zirta/projects/constellations.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -98,13 +96,13 @@ constexpr std::string_view kCacheFile = "costellazioni.json";
 constexpr size_t kCacheLimit = 16 * 1024 * 1024;
 
 bool entryExists(const std::filesystem::path& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0;
+  std::error_code error;
+  return std::filesystem::exists(path, error);
 }
 
 bool isFolder(const std::filesystem::path& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  std::error_code error;
+  return std::filesystem::is_directory(path, error);
 }
 
 bool startsWith(std::string_view text, std::string_view prefix) {
@@ -295,10 +293,7 @@ std::vector<Constellation> constellations(const std::filesystem::path& home) {
   for (const std::string& name : names) {
     if (startsWith(name, ".")) continue;
     const std::filesystem::path folder = documents.string() + "/" + name;
-    struct stat st;
-    if (!isFolder(folder) || lstat(folder.c_str(), &st) != 0 || platform::isDataless(folder)) {
-      continue;
-    }
+    if (!isFolder(folder) || platform::isDataless(folder)) continue;
     // A .git that is a file marks a linked work tree, whose main tree is scanned already.
     if (entryExists(folder / ".git") && !isFolder(folder / ".git")) continue;
     std::vector<std::string> services = scanProject(folder);

@@ -1,7 +1,5 @@
 #include "zirta/sources/database.h"
 
-#include <sys/stat.h>
-
 #include <chrono>
 #include <thread>
 
@@ -16,8 +14,8 @@ namespace {
 // A regular file, or a link to one, that we may still be refused to open (permissions): SQLite
 // then gives its own reason.
 bool isRegularFile(const std::filesystem::path& path) {
-  struct stat st;
-  return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error);
 }
 }  // namespace
 

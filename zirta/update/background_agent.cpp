@@ -7,7 +7,6 @@
 #include "zirta/update/background_agent.h"
 
 #include <unicode/ustring.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <system_error>
