@@ -300,6 +300,12 @@ std::map<std::string, std::vector<std::string>> seeds() {
         R"({"t":1799990600,"s":{"github":"broken","vercel":"warn"}},)"
         R"({"t":1799991200,"s":{"github":"ok","vercel":"quiet"}}])",
         R"([{"s":{"a":"warn"}},{"t":"ieri","s":[]},7,{"t":1.9e9,"s":{"a":1}}])", "{}", "[{"}},
+      {"star_lists_fuzz",
+       {R"([{"id":"pagina-status-example-com","nome":"Esempio","indirizzo":"https://status.example.com",)"
+        R"("formato":"statuspage"},{"id":"a","luce":"warn"},{"id":"b"}])",
+        R"({"stelleSoglia":3,"stelleRipresa":2,"stelleAvvisaGuardare":true,)"
+        R"("a":{"giu":2,"da":1799990000,"avvisata":true},"c":{"su":1,"tornata":1.9e9}})",
+        R"([{"t":1799990000,"s":{"a":"broken"}},{"t":1.8e9,"s":{"a":"ok"}}])", "[7,{}]"}},
       {"deploy_log_fuzz",
        {std::string(R"({"nome":"Vercel","luce":"broken","riassunto":"1 progetto con un problema",)"
                     R"("voci":[{"titolo":"sito","stato":"deploy fallito","luce":"broken",)"

@@ -111,14 +111,43 @@ int starsReport(const std::vector<std::string>& args) {
   return starsCommand(std::cout, userStarContext());
 }
 
+// The argument after `option`, when there is one that is not itself an option.
+std::optional<std::string> valueOf(const std::vector<std::string>& args, std::string_view option) {
+  auto it = std::find(args.begin() + 1, args.end(), option);
+  if (it == args.end() || std::next(it) == args.end() || std::next(it)->starts_with("-")) {
+    return std::nullopt;
+  }
+  return *std::next(it);
+}
+
 // --segui ID: follows a star of the sky until it works again.
 int followReport(const std::vector<std::string>& args) {
-  auto it = std::find(args.begin() + 1, args.end(), "--segui");
-  if (std::next(it) == args.end() || std::next(it)->starts_with("-")) {
+  std::optional<std::string> star = valueOf(args, "--segui");
+  if (!star) {
     std::cerr << texts::kFollowNeedsAStar << "\n";
     return 2;
   }
-  return followCommand(std::cout, std::cerr, *std::next(it), userStarContext());
+  return followCommand(std::cout, std::cerr, *star, userStarContext());
+}
+
+// --aggiungi-stella URL: adds a status page to the sky.
+int addPageReport(const std::vector<std::string>& args) {
+  std::optional<std::string> address = valueOf(args, "--aggiungi-stella");
+  if (!address) {
+    std::cerr << texts::kAddPageNeedsAnAddress << "\n";
+    return 2;
+  }
+  return addPageCommand(std::cout, std::cerr, *address, userStarContext());
+}
+
+// --togli-stella ID: takes an added status page out of the sky.
+int removePageReport(const std::vector<std::string>& args) {
+  std::optional<std::string> id = valueOf(args, "--togli-stella");
+  if (!id) {
+    std::cerr << texts::kRemovePageNeedsAnId << "\n";
+    return 2;
+  }
+  return removePageCommand(std::cout, std::cerr, *id, userStarContext());
 }
 
 // The usage: every option, what it prints, where the data is read and kept.
@@ -237,14 +266,24 @@ struct Command {
 // the first one of this table runs. The last four share the main path, which reads them together
 // with "--ore N". An argument list with none of them starts the window.
 constexpr Command kCommands[] = {
-    {"--help", helpCommand},        {"-h", helpCommand},
-    {"--aiuto", helpCommand},       {"--version", versionCommand},
-    {"--installa", installCommand}, {"--disinstalla", uninstallCommand},
-    {"--schema", schemaCommand},    {"--fonti", sourcesCommand},
-    {"--settimana", weekReport},    {"--leggi", readingReport},
-    {"--stelle", starsReport},      {"--segui", followReport},
-    {"--orlea", runMainPath},       {"--notifica", runMainPath},
-    {"--json", runMainPath},        {"--elenco", runMainPath},
+    {"--help", helpCommand},
+    {"-h", helpCommand},
+    {"--aiuto", helpCommand},
+    {"--version", versionCommand},
+    {"--installa", installCommand},
+    {"--disinstalla", uninstallCommand},
+    {"--schema", schemaCommand},
+    {"--fonti", sourcesCommand},
+    {"--settimana", weekReport},
+    {"--leggi", readingReport},
+    {"--stelle", starsReport},
+    {"--segui", followReport},
+    {"--aggiungi-stella", addPageReport},
+    {"--togli-stella", removePageReport},
+    {"--orlea", runMainPath},
+    {"--notifica", runMainPath},
+    {"--json", runMainPath},
+    {"--elenco", runMainPath},
 };
 
 }  // namespace

@@ -52,6 +52,8 @@ inline constexpr OptionHelp kUsageOptions[] = {
     {"--stelle --seguite", "le stelle che segui finché tornano a funzionare"},
     {"--stelle --storia", "gli ultimi 14 giorni di ogni stella, un segno al giorno"},
     {"--segui ID", "segue la stella ID (o il suo nome): un avviso a ogni cambio di luce"},
+    {"--aggiungi-stella URL", "aggiunge al cielo la pagina di stato all'indirizzo URL"},
+    {"--togli-stella ID", "toglie dal cielo una pagina aggiunta, con la sua storia"},
     {"--installa",
      "installa l'agente in sottofondo, la voce nel menu delle applicazioni e l'icona"},
     {"--disinstalla", "li toglie"},
@@ -90,6 +92,12 @@ inline constexpr const char* kAgentRemoved =
 inline constexpr const char* kUnknownOption = "opzione sconosciuta: {option}";
 inline constexpr const char* kFollowNeedsAStar =
     "--segui vuole la stella da seguire, come in: zirta --segui github";
+inline constexpr const char* kAddPageNeedsAnAddress =
+    "--aggiungi-stella vuole l'indirizzo della pagina, come in: zirta --aggiungi-stella "
+    "https://status.esempio.com";
+inline constexpr const char* kRemovePageNeedsAnId =
+    "--togli-stella vuole l'id della pagina aggiunta, come in: zirta --togli-stella "
+    "pagina-status-esempio-com";
 inline constexpr const char* kHoursAlone =
     "--ore vale solo insieme a --elenco, --json, --notifica o --orlea";
 

@@ -128,6 +128,19 @@ void recordHistory(const std::vector<Beacon>& beacons, const std::filesystem::pa
   platform::writeFileAtomically(path, compactJSON(kept));
 }
 
+void forgetStar(const std::string& id, const std::filesystem::path& home) {
+  std::lock_guard guard(historyLock());
+  const std::filesystem::path path = historyPath(home);
+  HistoryFile file = readHistory(path);
+  if (file.unreadable || file.malformed) return;
+  bool changed = false;
+  for (json& snapshot : file.snapshots) {
+    auto s = snapshot.find("s");
+    if (s != snapshot.end() && s->is_object()) changed = s->erase(id) > 0 || changed;
+  }
+  if (changed) platform::writeFileAtomically(path, compactJSON(file.snapshots));
+}
+
 json incidents(const json& snapshots) {
   struct Open {
     double start;

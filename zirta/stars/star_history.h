@@ -51,6 +51,10 @@ void recordHistory(const std::vector<Beacon>& beacons,
 // empty.
 nlohmann::json incidents(const nlohmann::json& snapshots);
 
+// Removes star `id` from every snapshot of `home`'s history file (a star the user took out of the
+// sky leaves no past behind). A malformed or unreadable file is left as it is.
+void forgetStar(const std::string& id, const std::filesystem::path& home = platform::home());
+
 // The number of days of a star's fortnight.
 inline constexpr int kFortnightDays = 14;
 

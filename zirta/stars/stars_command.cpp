@@ -6,6 +6,7 @@
 #include "zirta/stars/star_history.h"
 #include "zirta/stars/star_watch.h"
 #include "zirta/stars/texts.h"
+#include "zirta/stars/user_pages.h"
 
 namespace zirta {
 
@@ -38,8 +39,7 @@ namespace {
 
 // The services the sky shows for the stored settings, without reading any of them.
 std::vector<Service> shownServices(const StarContext& context) {
-  return starServices(Settings::current(context.store), claudeConnections(context.home),
-                      context.accounts, context.projectServices);
+  return skyServices(Settings::current(context.store), context);
 }
 
 }  // namespace
@@ -59,9 +59,7 @@ void printFortnight(std::ostream& out, const StarContext& context, double now) {
 
 int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
                   const StarContext& context) {
-  const std::vector<Service> shown =
-      starServices(Settings::current(context.store), claudeConnections(context.home),
-                   context.accounts, context.projectServices);
+  const std::vector<Service> shown = shownServices(context);
   const std::string wanted = lowerCase(star);
   auto it = std::find_if(shown.begin(), shown.end(), [&](const Service& s) {
     return s.id == wanted || lowerCase(s.name) == wanted;
@@ -94,15 +92,33 @@ void printFollowed(std::ostream& out, const StarContext& context) {
     return;
   }
   out << star_texts::kFollowedHead << "\n";
+  const std::vector<Service> shown = shownServices(context);
   for (const FollowedStar& star : followed) {
     std::string name = star.id;
-    for (const Service& service : catalog()) {
+    for (const Service& service : shown) {
       if (service.id == star.id) name = service.name;
     }
     std::optional<Light> light = lightFrom(star.light);
     out << "   " << terminalText(name) << ": "
         << (light ? lightWord(*light) : star_texts::kNotSeenYet) << "\n";
   }
+}
+
+int addPageCommand(std::ostream& out, std::ostream& err, const std::string& address,
+                   const StarContext& context, const FeedFetch& fetch) {
+  PageAdded added = addUserPage(address, context.store, fetch);
+  (added.added ? out : err) << added.line << "\n";
+  return added.added ? 0 : 2;
+}
+
+int removePageCommand(std::ostream& out, std::ostream& err, const std::string& id,
+                      const StarContext& context) {
+  if (!removeUserPage(id, context.store, context.home)) {
+    err << fill(star_texts::kNoSuchPage, {terminalText(id)}) << "\n";
+    return 2;
+  }
+  out << star_texts::kPageRemoved << "\n";
+  return 0;
 }
 
 int starsCommand(std::ostream& out, const StarContext& context) {

@@ -7,6 +7,7 @@
 
 #include "zirta/stars/beacon.h"
 #include "zirta/stars/stars_cycle.h"
+#include "zirta/stars/status_pages.h"
 
 namespace zirta {
 
@@ -23,6 +24,14 @@ void printStars(std::ostream& out, const std::vector<Beacon>& beacons);
 // what it did; on `err`, why it could not (no such star in the sky), with status 2.
 int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
                   const StarContext& context = {});
+
+// Adds the status page at `address` to the sky (addUserPage, through `fetch` when one is given):
+// the line saying what was added on `out`, status 0; why nothing was on `err`, status 2.
+int addPageCommand(std::ostream& out, std::ostream& err, const std::string& address,
+                   const StarContext& context = {}, const FeedFetch& fetch = {});
+// Takes the added page `id` out of the sky with its history; status 2 when there is none.
+int removePageCommand(std::ostream& out, std::ostream& err, const std::string& id,
+                      const StarContext& context = {});
 
 // The followed stars, one line each with the light seen at the last cycle, or a line saying
 // that none is followed.

@@ -14,6 +14,7 @@
 #include "zirta/stars/status_pages.h"
 #include "zirta/stars/texts.h"
 #include "zirta/stars/tool_beacons.h"
+#include "zirta/stars/user_pages.h"
 #include "zirta/tides/notify.h"
 
 namespace zirta {
@@ -163,10 +164,18 @@ std::vector<Beacon> starsFor(const std::vector<Service>& services, const StarCon
   return beacons;
 }
 
-std::vector<Beacon> stars(const Settings& settings, const StarContext& context) {
+std::vector<Service> skyServices(const Settings& settings, const StarContext& context) {
   std::vector<Service> services = starServices(settings, claudeConnections(context.home),
                                                context.accounts, context.projectServices);
-  return starsFor(feedOverrides(std::move(services), context.store), context);
+  std::optional<json> stored = context.store.get(kUserPagesKey);
+  for (Service& page : userPageServices(userPages(stored ? *stored : json()))) {
+    services.push_back(std::move(page));
+  }
+  return services;
+}
+
+std::vector<Beacon> stars(const Settings& settings, const StarContext& context) {
+  return starsFor(feedOverrides(skyServices(settings, context), context.store), context);
 }
 
 std::set<std::string> rememberedAlerts(const json& value) {

@@ -46,6 +46,10 @@ inline constexpr const char* kProjectCheckKeyPrefix = "progetto-";
 // How long a project check is kept, in seconds.
 inline constexpr double kProjectCheckLifetime = 3600;
 
+// The services the sky shows: starServices over the home's Claude files, the accounts and the
+// project services, then the status pages the user added ("stellePersonali").
+std::vector<Service> skyServices(const Settings& settings, const StarContext& context);
+
 // One beacon per shown service (starServices over the home's Claude files, the accounts and the
 // project services, with the feeds of "stelleFonti"), in catalog order.
 std::vector<Beacon> stars(const Settings& settings, const StarContext& context = {});

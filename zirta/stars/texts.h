@@ -88,6 +88,28 @@ inline constexpr std::string_view kFollowedHead = "Stelle seguite:";
 inline constexpr std::string_view kNoneFollowed = "Nessuna stella seguita.";
 inline constexpr std::string_view kNotSeenYet = "non ancora guardata";
 
+// Status pages the user adds.
+inline constexpr std::string_view kFormatStatuspage = "pagina di stato";
+inline constexpr std::string_view kFormatIncidentio = "pagina incident.io";
+inline constexpr std::string_view kFormatStripe = "documento nel formato di Stripe";
+inline constexpr std::string_view kPageAddressInvalid =
+    "indirizzo non valido: serve un indirizzo completo, come https://status.esempio.com";
+inline constexpr std::string_view kPageAddressNotHttps =
+    "serve un indirizzo https: una pagina di stato non si legge in chiaro";
+inline constexpr std::string_view kPageUnknownFormat =
+    "a {address} non risponde nessuna pagina di stato che so leggere (pagina di stato, "
+    "incident.io o formato di Stripe): non l'ho aggiunta";
+inline constexpr std::string_view kPagesFull =
+    "ci sono già {n} pagine aggiunte: togline una per aggiungerne un'altra";
+inline constexpr std::string_view kPageNotStored =
+    "non riesco a scrivere le preferenze: la pagina non è stata aggiunta";
+inline constexpr std::string_view kPageAlreadyThere = "«{name}» è già nel cielo";
+inline constexpr std::string_view kPageAdded =
+    "Aggiunta «{name}» ({format}, id {id}): la vedi nel cielo dal prossimo giro.";
+inline constexpr std::string_view kPageRemoved = "Tolta dal cielo, con la sua storia.";
+inline constexpr std::string_view kNoSuchPage =
+    "nessuna pagina aggiunta si chiama «{id}»: indica il suo id, il suo nome o il suo indirizzo";
+
 // The stars' fortnight in the terminal.
 inline constexpr std::string_view kFortnightLegend =
     "Ultimi 14 giorni, un segno al giorno: ● funziona, ▲ da guardare, ◆ rossa, · nessun dato";
