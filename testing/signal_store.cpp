@@ -1,8 +1,8 @@
 #include "testing/signal_store.h"
 
-#include <unistd.h>
-
+#include <cctype>
 #include <fstream>
+#include <iterator>
 
 #include "testing/temp_home.h"
 
@@ -138,6 +138,57 @@ std::optional<std::string> runSQLCipher(const std::filesystem::path& path,
     return std::nullopt;
   }
   return result.out;
+}
+
+bool writeSignalHome(const std::filesystem::path& home,
+                     const std::vector<SignalConversation>& conversations,
+                     const std::vector<SignalMessage>& messages, const std::string& keyHex,
+                     int version, const std::string& config) {
+  const std::filesystem::path folder = home / ".config" / "Signal";
+  std::filesystem::create_directories(folder / "sql");
+  std::ofstream(folder / "config.json")
+      << (config.empty() ? "{\n  \"key\": \"" + keyHex + "\"\n}\n" : config);
+  return runSQLCipher(
+             folder / "sql" / "db.sqlite", keyHex,
+             "PRAGMA journal_mode = WAL;\n" + signalStoreSQL(conversations, messages, version))
+      .has_value();
+}
+
+std::optional<std::string> safeStorageWrap(const std::string& password,
+                                           const std::string& plaintext) {
+  TempHome scratch;
+  RunResult derived =
+      runProgram("/usr/bin/openssl",
+                 {"kdf", "-keylen", "16", "-kdfopt", "digest:SHA1", "-kdfopt", "pass:" + password,
+                  "-kdfopt", "salt:saltysalt", "-kdfopt", "iter:1", "PBKDF2"},
+                 scratch.path(), {}, 30);
+  if (derived.status != 0) return std::nullopt;
+  std::string key;
+  for (char c : derived.out) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) key += static_cast<char>(std::tolower(c));
+  }
+  const std::filesystem::path in = scratch.path() / "plain";
+  const std::filesystem::path out = scratch.path() / "sealed";
+  std::ofstream(in, std::ios::binary) << plaintext;
+  RunResult sealed =
+      runProgram("/usr/bin/openssl",
+                 {"enc", "-aes-128-cbc", "-K", key, "-iv", "20202020202020202020202020202020",
+                  "-in", in.string(), "-out", out.string()},
+                 scratch.path(), {}, 30);
+  if (sealed.status != 0) return std::nullopt;
+  std::ifstream file(out, std::ios::binary);
+  return "v11" +
+         std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+}
+
+std::string hexOf(const std::string& data) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (unsigned char c : data) {
+    hex += kHex[c >> 4];
+    hex += kHex[c & 0xf];
+  }
+  return hex;
 }
 
 }  // namespace zirta::testing

@@ -59,4 +59,25 @@ std::optional<std::string> runSQLCipher(const std::filesystem::path& path,
                                         const std::string& keyHex, const std::string& sql,
                                         bool readOnly = false, std::string* problem = nullptr);
 
+// A raw key for test stores.
+inline constexpr const char* kSignalTestKey =
+    "2f6b1c0e9a8d7c6b5a4f3e2d1c0b0a99887766554433221100ffeeddccbbaa01";
+
+// Writes a Signal Desktop installation under `home`: `config` as .config/Signal/config.json
+// (empty: the legacy key `keyHex`) and .config/Signal/sql/db.sqlite, encrypted under `keyHex`
+// in WAL mode, with `conversations` and `messages`. False when the shell failed.
+bool writeSignalHome(const std::filesystem::path& home,
+                     const std::vector<SignalConversation>& conversations,
+                     const std::vector<SignalMessage>& messages,
+                     const std::string& keyHex = kSignalTestKey, int version = kSignalSchemaVersion,
+                     const std::string& config = "");
+
+// `plaintext` wrapped as Chromium's safe storage wraps it under the keyring's `password`
+// ("v11", then AES-128-CBC), made by OpenSSL's command line; nothing when openssl is missing.
+std::optional<std::string> safeStorageWrap(const std::string& password,
+                                           const std::string& plaintext);
+
+// The bytes of `data` as lower-case hexadecimal.
+std::string hexOf(const std::string& data);
+
 }  // namespace zirta::testing

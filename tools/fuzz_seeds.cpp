@@ -18,6 +18,7 @@
 
 #include "testing/fixture_home.h"
 #include "testing/hostile_bodies.h"
+#include "testing/signal_store.h"
 #include "testing/tar_image.h"
 #include "zirta/core/clock.h"
 #include "zirta/update/release_manifest.h"
@@ -291,6 +292,14 @@ std::map<std::string, std::vector<std::string>> seeds() {
       {"gloda_attributes_fuzz",
        {R"({"43":2,"44":[1],"45":[],"46":[],"57":["$label1"],"58":true,"59":false,"55":[[1,2]]})",
         R"({"43":1,"59":true,"54":[[1,2]],"56":[7]})", "[[[[1]]]]", "{\"59\":"}},
+      {"signal_config_fuzz",
+       {std::string(R"({"key": ")") + zirta::testing::kSignalTestKey + R"("})",
+        R"({"encryptedKey": "763131aabbccdd", "safeStorageBackend": "gnome_libsecret"})",
+        R"({"key": 64, "encryptedKey": [], "safeStorageBackend": null})", "[[[", "{"}},
+      {"signal_key_fuzz",
+       {zirta::testing::safeStorageWrap("peanuts", zirta::testing::kSignalTestKey)
+            .value_or("v11" + std::string(80, '\x20')),
+        "v10" + std::string(32, 'a'), "v11", "v11" + std::string(15, 'x')}},
       {"settings_fuzz",
        {R"({"messages": true, "alerts": "trelvo", "morning": 450, "evening": 1110,
             "importanti": ["Anna", "+39 333 123 4567"], "lasciati": ["x"]})",

@@ -19,6 +19,7 @@ inline constexpr const char* kChannelGroup = "Gruppo";
 inline constexpr const char* kReadGroups = "Gruppi";
 inline constexpr const char* kChannelMail = "Email";
 inline constexpr const char* kChannelCalls = "Chiamate";
+inline constexpr const char* kChannelSignal = "Signal";
 
 // How long a conversation may have been waiting and still be a debt: fourteen days. The sources
 // read no further back and the scan shows nothing older, urgent or not.

@@ -55,6 +55,7 @@ struct Settings {
   std::string agentStyle;
   std::string signature;
   std::string agentEngine = kEngineApple;
+  bool signal = true;  // Signal Desktop's chats and groups, when it is installed
 
   // Reads every setting from `store`: absent keys take their defaults, and every value is kept
   // as stored (a tide time may be any integer: its users' arithmetic cannot overflow).
@@ -135,6 +136,8 @@ inline constexpr SettingRow kSettingRows[] = {
      .scene = "motore",
      .field = &Settings::agentEngine,
      .choices = kEngineChoices},
+    // Beyond the scene's settings: the scene shows it among the stores.
+    {.stored = "signal", .scene = nullptr, .field = &Settings::signal},
 };
 
 }  // namespace zirta

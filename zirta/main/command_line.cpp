@@ -312,8 +312,10 @@ void printTextReport(std::ostream& out, const Scan& scan, const std::string& tid
   for (const MessageStore& store : messageStores()) {
     for (const StoreFeed& feed : store.feeds) {
       if (!feed.namedInReport || std::ranges::find(named, feed.readKey) != named.end()) continue;
-      named.push_back(feed.readKey);
       auto it = scan.read.find(feed.readKey);
+      // Another store than the Mac applications' is named only when it was read.
+      if (!store.macStore && it == scan.read.end()) continue;
+      named.push_back(feed.readKey);
       out << separator << feed.readKey << " " << (it == scan.read.end() ? 0 : it->second);
       separator = ", ";
     }

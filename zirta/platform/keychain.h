@@ -9,6 +9,10 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "zirta/platform/secret_bytes.h"
 
 namespace zirta::platform {
 
@@ -26,5 +30,30 @@ bool deleteSecret(const std::string& service, const std::string& account);
 
 // The `account` attributes of the items of `service`, locked ones included; empty on any failure.
 std::set<std::string> secretAccounts(const std::string& service);
+
+// What a search of the keyring for another application's secret found.
+enum class KeyringAnswer {
+  kFound,
+  kLocked,       // an item is there, but only in a locked collection (nothing was unlocked)
+  kAbsent,       // the keyring answered and holds no such item
+  kUnavailable,  // no bus, no keyring, or the keyring did not answer the search
+};
+
+struct KeyringSecret {
+  KeyringAnswer answer = KeyringAnswer::kUnavailable;
+  SecretBytes secret;  // the item's bytes, when found
+};
+
+using KeyringAttributes = std::vector<std::pair<std::string, std::string>>;
+
+// The secret of an item another application stored with (at least) `attributes` — its libsecret
+// schema is the attribute "xdg:schema" — in any collection, never unlocking: no prompt is ever
+// shown. The bytes are kept as they are, in a buffer wiped when dropped.
+KeyringSecret findKeyringSecret(const KeyringAttributes& attributes);
+
+// Asks the keyring to unlock the items with `attributes`: the keyring may show its own prompt
+// for the user's password. Only for the window, when the user asked for it. True when every
+// such item is unlocked afterwards.
+bool unlockKeyringSecret(const KeyringAttributes& attributes);
 
 }  // namespace zirta::platform

@@ -42,7 +42,7 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context,
   for (const MessageStore& store : messageStores()) {
     for (const StoreFeed& feed : store.feeds) {
       if (feed.channel == std::string_view(kChannelMail) && off.contains(store.id)) continue;
-      if (settings.*feed.enabled) add(feed.debts(context, statements));
+      if (feedEnabled(feed, settings)) add(feed.debts(context, statements));
     }
   }
   return debts;

@@ -10,6 +10,7 @@
 #include "zirta/core/unicode.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/paths.h"
+#include "zirta/sources/signal.h"
 #include "zirta/sources/store_reports.h"
 #include "zirta/sources/stores.h"
 #include "zirta/sources/texts.h"
@@ -260,6 +261,41 @@ void callsFreshness(std::ostream& out, ScanContext& context,
         if (latest) *latest += kReferenceDateOffset;
         printLine(out, fill(texts::kSourcesCalls, {sourceAge(latest, now), integer(row, 1)}));
       });
+}
+
+void signalFreshness(std::ostream& out, ScanContext& context,
+                     const std::optional<std::filesystem::path>&) {
+  std::optional<SignalDatabase> db = SignalDatabase::open(context);
+  if (!db) {
+    printLine(out, std::string(texts::kSourcesSignalUnreadable));
+    return;
+  }
+  std::optional<double> latest;
+  db->query(std::string("SELECT ") + db->schema().date +
+                " FROM messages WHERE type IN ('incoming', 'outgoing') ORDER BY received_at DESC "
+                "LIMIT 1",
+            {}, context, [&](const platform::CipherRow& row) {
+              if (const auto* ms = std::get_if<int64_t>(&row[0])) latest = *ms / 1000.0;
+              return false;
+            });
+  int64_t chats = 0;
+  int64_t groups = 0;
+  db->query(
+      "SELECT c.type, COUNT(DISTINCT m.conversationId) FROM messages m JOIN conversations c ON "
+      "c.id = m.conversationId WHERE m.readStatus = 1 AND m.type = 'incoming' AND m.storyId IS "
+      "NULL GROUP BY c.type",
+      {}, context, [&](const platform::CipherRow& row) {
+        const auto* type = std::get_if<std::string>(&row[0]);
+        const auto* count = std::get_if<int64_t>(&row[1]);
+        if (type != nullptr && count != nullptr) (*type == "group" ? groups : chats) += *count;
+        return true;
+      });
+  printLine(out, fill(texts::kSourcesSignal, {sourceAge(latest, context.now), std::to_string(chats),
+                                              std::to_string(groups)}));
+  const platform::SignalTable* module = platform::signalModule();
+  printLine(out, fill(texts::kSourcesSignalFound,
+                      {db->install().database().string(), std::to_string(db->version()),
+                       db->keySource(), module != nullptr ? module->cipherVersion() : ""}));
 }
 
 void printSchema(std::ostream& out, ScanContext& context) {

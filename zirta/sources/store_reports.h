@@ -30,5 +30,9 @@ void mailFreshness(std::ostream& out, ScanContext& context,
                    const std::optional<std::filesystem::path>& database);
 void callsFreshness(std::ostream& out, ScanContext& context,
                     const std::optional<std::filesystem::path>& database);
+// Signal Desktop's lines: where it was found, its version and where its key came from, its
+// newest message and its conversations with unread messages.
+void signalFreshness(std::ostream& out, ScanContext& context,
+                     const std::optional<std::filesystem::path>& database);
 
 }  // namespace zirta

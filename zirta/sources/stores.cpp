@@ -10,6 +10,8 @@
 #include "zirta/sources/messages.h"
 #include "zirta/sources/paths.h"
 #include "zirta/sources/phone_reports.h"
+#include "zirta/sources/signal.h"
+#include "zirta/sources/signal_key.h"
 #include "zirta/sources/store_reports.h"
 #include "zirta/sources/thunderbird.h"
 #include "zirta/sources/whatsapp.h"
@@ -97,6 +99,20 @@ constexpr StoreFeed kThunderbirdFeeds[] = {
      .readKey = kChannelMail,
      .enabled = &Settings::mail,
      .debts = thunderbirdRootDebts<Root>},
+};
+
+// Signal's groups answer to the switch of every store's groups as well as to Signal's own.
+constexpr StoreFeed kSignalFeeds[] = {
+    {.channel = kChannelSignal,
+     .readKey = kChannelSignal,
+     .enabled = &Settings::signal,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return signalDebts(c, s); }},
+    {.channel = kChannelGroup,
+     .readKey = kReadGroups,
+     .enabled = &Settings::groups,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return signalGroupDebts(c, s); },
+     .namedInReport = false,
+     .alsoEnabled = &Settings::signal},
 };
 
 // Every store, in the scan's order: the order in which their debts are collected.
@@ -207,6 +223,21 @@ const MessageStore kStores[] = {
      .macStore = false,
      .application = "Thunderbird",
      .uriScheme = "mid"},
+    {.id = "signal",
+     .name = "Signal",
+     .feeds = kSignalFeeds,
+     .lookedFor = "~/.config/Signal/sql/db.sqlite (anche flatpak, snap e Signal Beta)",
+     .locate = [](ScanContext& c) -> std::optional<std::filesystem::path> {
+       std::optional<SignalInstall> found = findSignal(c.home);
+       if (!found) return std::nullopt;
+       return found->database();
+     },
+     .watched = withWriteAheadLog,
+     .schema = nullptr,
+     .freshness = signalFreshness,
+     .macStore = false,
+     .application = "Signal",
+     .uriScheme = "sgnl"},
 };
 
 }  // namespace
@@ -242,9 +273,13 @@ const MessageStore* storeOfChannel(std::string_view channel) {
   return nullptr;
 }
 
+bool feedEnabled(const StoreFeed& feed, const Settings& settings) {
+  return settings.*feed.enabled && (feed.alsoEnabled == nullptr || settings.*feed.alsoEnabled);
+}
+
 bool storeEnabled(const MessageStore& store, const Settings& settings) {
   return std::any_of(store.feeds.begin(), store.feeds.end(),
-                     [&](const StoreFeed& feed) { return settings.*feed.enabled; });
+                     [&](const StoreFeed& feed) { return feedEnabled(feed, settings); });
 }
 
 std::vector<std::filesystem::path> withWriteAheadLog(const std::filesystem::path& database) {

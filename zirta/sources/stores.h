@@ -26,7 +26,8 @@ struct StoreFeed {
   const char* readKey;      // its key in Scan::read
   bool Settings::*enabled;  // the setting that switches it
   std::vector<Debt> (*debts)(ScanContext&, const SourceStatements&);
-  bool namedInReport = true;  // its read count is named in the text report's line
+  bool namedInReport = true;              // its read count is named in the text report's line
+  bool Settings::*alsoEnabled = nullptr;  // a second switch that must be on too; nullptr: none
 };
 
 // A store's section of the schema report: the tables whose columns are listed, then its counts.
@@ -68,6 +69,9 @@ std::vector<const MessageStore*> storesInOrder(std::span<const std::string_view>
 // The store with `id`, or the one whose feed has `channel`; nullptr when none.
 const MessageStore* storeById(std::string_view id);
 const MessageStore* storeOfChannel(std::string_view channel);
+
+// Whether the feed's switches are on.
+bool feedEnabled(const StoreFeed& feed, const Settings& settings);
 
 // Whether any of the store's feeds is switched on.
 bool storeEnabled(const MessageStore& store, const Settings& settings);

@@ -72,6 +72,42 @@ inline constexpr std::string_view kSourcesThunderbirdUnreadable =
     "Thunderbird ({path}): indice non leggibile";
 inline constexpr std::string_view kStateSchemaChanged = ", schema cambiato";
 inline constexpr std::string_view kStateIndexerOff = ", indice spento";
+// Signal Desktop. Lines about a file keep the form "{file name}: {error}".
+inline constexpr std::string_view kSignal = "Signal";
+inline constexpr std::string_view kSignalConfigNotJSON = "config.json: non è JSON";
+inline constexpr std::string_view kSignalConfigTooLarge = "config.json: troppo grande";
+inline constexpr std::string_view kSignalConfigUnreadable = "config.json: non leggibile";
+inline constexpr std::string_view kSignalConfigMissing = "config.json: non trovato";
+inline constexpr std::string_view kSignalNoKey = "config.json: nessuna chiave di Signal";
+inline constexpr std::string_view kSignalBadKey =
+    "config.json: chiave di Signal non valida (servono 64 cifre esadecimali)";
+inline constexpr std::string_view kSignalBadEncryptedKey =
+    "config.json: chiave cifrata di Signal non valida";
+inline constexpr std::string_view kSignalUnknownPrefix =
+    "config.json: chiave cifrata di Signal in un formato sconosciuto";
+inline constexpr std::string_view kSignalV10 =
+    "config.json: chiave di Signal cifrata senza portachiavi (v10), non supportata";
+inline constexpr std::string_view kSignalUndecryptable =
+    "config.json: la chiave cifrata di Signal non si decifra con la password del portachiavi";
+inline constexpr std::string_view kSignalUnknownBackend =
+    "Signal: archivio delle chiavi non supportato: {backend}";
+inline constexpr std::string_view kSignalKeyringLocked =
+    "Signal: portachiavi bloccato, sbloccalo per leggere Signal";
+inline constexpr std::string_view kSignalKeyringAbsent =
+    "Signal: nessuna password di {application} nel portachiavi";
+inline constexpr std::string_view kSignalKeyringUnavailable =
+    "Signal: portachiavi non raggiungibile";
+inline constexpr std::string_view kSignalModuleMissing =
+    "Signal: modulo {file} non caricato ({why})";
+inline constexpr std::string_view kSignalWrongKey = "chiave di Signal non valida";
+inline constexpr std::string_view kSignalNotEncrypted =
+    "non è cifrato, non è il database di Signal";
+inline constexpr std::string_view kSignalUnknownVersion =
+    "versione del database di Signal non riconosciuta: {n}";
+inline constexpr std::string_view kSignalNestedJSON =
+    "Signal: {n} messaggi saltati, il loro JSON è troppo annidato";
+inline constexpr std::string_view kSignalKeyFromConfig = "config.json";
+inline constexpr std::string_view kSignalKeyFromKeyring = "portachiavi ({backend})";
 
 // Missed calls.
 inline constexpr std::string_view kCalledOnce = "Ti ha chiamato alle {time}";
@@ -121,6 +157,11 @@ inline constexpr std::string_view kSourcesGnomeCalls =
     "Chiamate di GNOME: ultima {ago}, in archivio {count}";
 inline constexpr std::string_view kSourcesChatty =
     "Chatty (SMS): ultimo messaggio {ago}, conversazioni con non letti: {count}";
+inline constexpr std::string_view kSourcesSignal =
+    "Signal: ultimo messaggio {ago}, chat con non letti: {chats}, gruppi con non letti: {groups}";
+inline constexpr std::string_view kSourcesSignalFound =
+    "   database: {path}, versione {version}, chiave da {source}, {cipher}";
+inline constexpr std::string_view kSourcesSignalUnreadable = "Signal: database non leggibile";
 inline constexpr std::string_view kYes = "sì";
 inline constexpr std::string_view kNo = "no";
 

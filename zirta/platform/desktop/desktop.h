@@ -13,6 +13,7 @@
 
 #include "zirta/platform/download.h"
 #include "zirta/platform/http.h"
+#include "zirta/platform/keychain.h"
 #include "zirta/platform/notifications.h"
 
 namespace zirta::platform {
@@ -65,5 +66,7 @@ std::optional<std::string> loadSecret(const std::string& busAddress, const std::
 bool deleteSecret(const std::string& busAddress, const std::string& service,
                   const std::string& account);
 std::set<std::string> secretAccounts(const std::string& busAddress, const std::string& service);
+KeyringSecret findKeyringSecret(const std::string& busAddress, const KeyringAttributes& attributes);
+bool unlockKeyringSecret(const std::string& busAddress, const KeyringAttributes& attributes);
 
 }  // namespace zirta::platform::desktop

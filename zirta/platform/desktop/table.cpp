@@ -24,6 +24,8 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .loadSecret = d::loadSecret,
       .deleteSecret = d::deleteSecret,
       .secretAccounts = d::secretAccounts,
+      .findKeyringSecret = d::findKeyringSecret,
+      .unlockKeyringSecret = d::unlockKeyringSecret,
   };
   return &table;
 }
