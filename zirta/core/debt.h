@@ -20,6 +20,9 @@ inline constexpr const char* kReadGroups = "Gruppi";
 inline constexpr const char* kChannelMail = "Email";
 inline constexpr const char* kChannelCalls = "Chiamate";
 inline constexpr const char* kChannelSignal = "Signal";
+// Signal Desktop's own address: the link of its groups' debts, which share the channel "Gruppo"
+// with WhatsApp's.
+inline constexpr const char* kSignalAddress = "sgnl://";
 
 // How long a conversation may have been waiting and still be a debt: fourteen days. The sources
 // read no further back and the scan shows nothing older, urgent or not.

@@ -1,5 +1,6 @@
 #include "zirta/replies/addresses.h"
 
+#include "zirta/core/debt.h"
 #include "zirta/core/percent_encoding.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/percent_decoding.h"
@@ -68,6 +69,18 @@ std::string mailMessageIdentifier(std::string_view link) {
   while (!id.empty() && (id.front() == '<' || id.front() == '>')) id.remove_prefix(1);
   while (!id.empty() && (id.back() == '<' || id.back() == '>')) id.remove_suffix(1);
   return std::string(id);
+}
+
+std::string signalChatAddress(std::string_view handle) {
+  const std::string digits = digitsOf(handle);
+  const bool e164 = handle.starts_with('+') && digits.size() >= 7 && digits.size() <= 15 &&
+                    handle.find_first_not_of("+0123456789 -") == std::string_view::npos &&
+                    handle.find('+', 1) == std::string_view::npos;
+  return e164 ? "sgnl://signal.me/#p/+" + digits : std::string(kSignalAddress);
+}
+
+bool isSignalGroup(std::string_view channel, std::string_view link) {
+  return channel == kChannelGroup && link == kSignalAddress;
 }
 
 }  // namespace zirta

@@ -13,6 +13,14 @@ namespace zirta {
 
 inline constexpr const char* kWhatsAppAddress = "whatsapp://";
 
+// Signal Desktop's chat with a number: "sgnl://signal.me/#p/+{digits}" when `handle` is an E.164
+// number ("+" and 7 to 15 digits, spaces and dashes allowed); Signal itself ("sgnl://")
+// otherwise. Signal takes no text through an address.
+std::string signalChatAddress(std::string_view handle);
+
+// Whether a debt of the channel "Gruppo" is one of Signal's groups (by its link).
+bool isSignalGroup(std::string_view channel, std::string_view link);
+
 // `text` percent-encoded for use as the host of an address: only ASCII letters, digits and
 // "!$&'()*+,-.:;=[]_~" stay as they are.
 std::string percentEncodedHost(std::string_view text);

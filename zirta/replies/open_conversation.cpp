@@ -23,6 +23,8 @@ std::optional<ConversationTarget> conversationTarget(const std::string& channel,
                                                      const std::string& draft) {
   if (channel == kChannelWhatsApp) return addressTarget(whatsAppChatAddress(handle, draft));
   if (channel == kChannelCalls) return addressTarget(iMessageAddress(withCountryCode(handle)));
+  if (channel == kChannelSignal) return addressTarget(signalChatAddress(handle));
+  if (isSignalGroup(channel, link)) return addressTarget(kSignalAddress);
   if (channel == kChannelGroup) return addressTarget(kWhatsAppAddress);
   if (channel == kChannelMessages) return addressTarget(iMessageAddress(handle));
   if (channel == kChannelMail) {

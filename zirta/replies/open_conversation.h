@@ -18,8 +18,9 @@ struct ConversationTarget {
 
 // The target of a conversation by channel: WhatsApp's chat address with the draft, Messages'
 // address of the handle ("+39" for a nine-character number on the channel "Chiamate" only),
-// WhatsApp itself for a group, the mail's link (Mail itself when the link is empty or not a valid
-// address). Nothing for another channel or an address that is not valid.
+// WhatsApp itself for a group, Signal's chat address with a number (Signal itself for another
+// handle and for Signal's groups), the mail's link (Mail itself when the link is empty or not a
+// valid address). Nothing for another channel or an address that is not valid.
 std::optional<ConversationTarget> conversationTarget(const std::string& channel,
                                                      const std::string& handle,
                                                      const std::string& link,

@@ -31,6 +31,11 @@ TEST(OpenConversation, EachChannelOpensItsOwnAddress) {
       {"Email", "anna@example.com", "message://%3Ca%40b%3E", "", {{"message://%3Ca%40b%3E", ""}}},
       {"Email", "anna@example.com", "", "", {{"", "com.apple.mail"}}},
       {"Email", "anna@example.com", "non un indirizzo", "", {{"", "com.apple.mail"}}},
+      {"Signal", "+39 333 123-4567", "", "Arrivo", {{"sgnl://signal.me/#p/+393331234567", ""}}},
+      {"Signal", "", "", "", {{"sgnl://", ""}}},
+      {"Signal", "393331234567", "", "", {{"sgnl://", ""}}},
+      {"Signal", "+39#333", "", "", {{"sgnl://", ""}}},
+      {"Gruppo", "", "sgnl://", "Ciao", {{"sgnl://", ""}}},
       {"Telegram", "anna", "", "", std::nullopt},
   };
   for (const auto& c : cases) {

@@ -76,6 +76,14 @@ ReplyAnswer replyInGroup(const std::string& text) {
   return handedTo(texts::kWhereWhatsApp, texts::kPasteInGroup);
 }
 
+// Signal Desktop takes no text from outside: the draft goes to the clipboard, the chat opens,
+// and the answer says so, without claiming anything was sent.
+ReplyAnswer replyBySignal(const std::string& address, const std::string& text) {
+  platform::putOnClipboard(text);
+  platform::openURI(address);
+  return handedTo("", texts::kPasteInSignal);
+}
+
 }  // namespace
 
 nlohmann::json ReplyAnswer::json() const {
@@ -95,6 +103,8 @@ ReplyAnswer sendReply(const std::string& channel, const std::string& handle,
                          texts::kWhereMessages, texts::kMessagesFailed);
   }
   if (channel == kChannelWhatsApp) return replyByWhatsApp(handle, reply, tools);
+  if (channel == kChannelSignal) return replyBySignal(signalChatAddress(handle), reply);
+  if (isSignalGroup(channel, link)) return replyBySignal(kSignalAddress, reply);
   if (channel == kChannelGroup) return replyInGroup(reply);
   return failed(std::string(texts::kCannotReplyOn) + channel);
 }

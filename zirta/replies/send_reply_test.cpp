@@ -202,5 +202,20 @@ TEST(SendReply, GroupRepliesGoToTheClipboard) {
   EXPECT_EQ(clipboard, std::vector<std::string>{"Porto io la torta"});
 }
 
+TEST(SendReply, SignalGetsTheDraftOnTheClipboardAndNeverCountsAsSent) {
+  FixtureHome home;
+  std::vector<std::string> clipboard;
+  platform::setClipboardWriter([&](const std::string& text) {
+    clipboard.push_back(text);
+    return true;
+  });
+  const nlohmann::json copied = {
+      {"ok", true}, {"dove", ""}, {"nota", "Bozza copiata: incollala in Signal"}};
+  EXPECT_EQ(sendReply("Signal", "+393331234567", "", " Ci sono ", toolsFor(home)).json(), copied);
+  EXPECT_EQ(sendReply("Gruppo", "", "sgnl://", "Porto io la torta", toolsFor(home)).json(), copied);
+  platform::setClipboardWriter(nullptr);
+  EXPECT_EQ(clipboard, (std::vector<std::string>{"Ci sono", "Porto io la torta"}));
+}
+
 }  // namespace
 }  // namespace zirta

@@ -21,6 +21,8 @@ inline constexpr std::string_view kPasteInGroup =
     "Nei gruppi WhatsApp Orlea non può scegliere la chat: il testo è negli appunti, incollalo con "
     "⌘V.";
 
+inline constexpr std::string_view kPasteInSignal = "Bozza copiata: incollala in Signal";
+
 // Errors ("errore").
 inline constexpr std::string_view kEmptyReply = "Il messaggio è vuoto";
 inline constexpr std::string_view kMailMissing = "Non trovo l'email a cui rispondere";

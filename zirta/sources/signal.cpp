@@ -391,6 +391,7 @@ std::vector<Debt> signalGroupDebts(ScanContext& context, const SourceStatements&
     debt.date = chosen->date;
     debt.asks = true;
     debt.unread = group.unread > 1 ? group.unread : 1;
+    debt.link = kSignalAddress;
     debts.push_back(std::move(debt));
   }
   reportSkipped(skipped, context);

@@ -60,8 +60,8 @@ export const PAGE = {
 
 // The channels of the tide's rows, and the applications that open them.
 export const CHANNELS = {
-  label: { Messaggi: 'Messaggi', WhatsApp: 'WhatsApp', Gruppo: 'Gruppo', Email: 'Email', Chiamate: 'Chiamata' },
-  app: { Messaggi: 'Messaggi', WhatsApp: 'WhatsApp', Gruppo: 'WhatsApp', Email: 'Mail', Chiamate: 'Telefono' },
+  label: { Messaggi: 'Messaggi', WhatsApp: 'WhatsApp', Gruppo: 'Gruppo', Email: 'Email', Chiamate: 'Chiamata', Signal: 'Signal' },
+  app: { Messaggi: 'Messaggi', WhatsApp: 'WhatsApp', Gruppo: 'WhatsApp', Email: 'Mail', Chiamate: 'Telefono', Signal: 'Signal' },
 };
 
 // A star's light in words.

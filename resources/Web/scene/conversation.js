@@ -63,7 +63,8 @@ export function conversationActions({ store, api, call, notice, scene }) {
     }
     const where = r.data.dove ? CONVERSATION.sentWith(r.data.dove) : CONVERSATION.sent;
     if (typeof r.data.nota === 'string' && r.data.nota) {
-      setSent(key, { kind: 'nota', text: `${where} ${r.data.nota}` });
+      // Without a place, nothing was sent: the note alone says what is left to do.
+      setSent(key, { kind: 'nota', text: r.data.dove ? `${where} ${r.data.nota}` : r.data.nota });
     } else {
       // Orlea counts the conversation as answered: it leaves the tide, and the line stays in view.
       setSent(key, { kind: 'ok', text: where });
@@ -87,7 +88,7 @@ export function conversationActions({ store, api, call, notice, scene }) {
       },
       { post: true },
     );
-    if (r.ok) setSent(key, { kind: 'ok', text: CONVERSATION.openedIn(appName(row.canale)) });
+    if (r.ok) setSent(key, { kind: 'ok', text: CONVERSATION.openedIn(appName(row.canale, row.link)) });
   }
 
   return {
@@ -101,6 +102,8 @@ export function conversationActions({ store, api, call, notice, scene }) {
   };
 }
 
-export function appName(channel) {
+// Signal's groups share the channel "Gruppo" with WhatsApp's; their link is Signal's address.
+export function appName(channel, link = '') {
+  if (channel === 'Gruppo' && link === 'sgnl://') return CHANNELS.app.Signal;
   return CHANNELS.app[channel] || channel;
 }

@@ -85,7 +85,7 @@ export function Conversation({ r, s, scene }) {
       <button
         type="button"
         class="bottone"
-        title=${CONVERSATION.openHint(appName(r.canale))}
+        title=${CONVERSATION.openHint(appName(r.canale, r.link))}
         onClick=${() => scene.openInApp(r.key)}
       >
         <${Icon} name="open" size=${16} /> ${CONVERSATION.openInApp}
