@@ -48,6 +48,36 @@ RouteAnswer settingsRoute(const QueryMap& parameters, SceneContext& context) {
   return {settingsJSON(Settings::current(store), settingsFacts(store, context.home))};
 }
 
+// The switches beyond the scene's settings (the stores of other platforms), by their stored keys:
+// {key: on}. A body {key: true|false} sets those it names and ignores any other key or value.
+RouteAnswer extensionsRoute(const QueryMap& parameters, SceneContext& context) {
+  const platform::Preferences store(context.home);
+  if (auto body = parameters.find("body"); body != parameters.end()) {
+    if (auto object = parseJSON(body->second); object && object->is_object()) {
+      (void)store.modify([&](json& stored) {
+        Settings settings = Settings::fromObject(stored);
+        for (const SettingRow& row : kSettingRows) {
+          const auto* field = std::get_if<bool Settings::*>(&row.field);
+          auto value = object->find(row.stored);
+          if (row.scene != nullptr || field == nullptr || value == object->end() ||
+              !value->is_boolean()) {
+            continue;
+          }
+          settings.*(*field) = value->get<bool>();
+        }
+        settings.writeInto(stored);
+      });
+    }
+  }
+  const Settings settings = Settings::current(store);
+  json answer = json::object();
+  for (const SettingRow& row : kSettingRows) {
+    const auto* field = std::get_if<bool Settings::*>(&row.field);
+    if (row.scene == nullptr && field != nullptr) answer[row.stored] = settings.*(*field);
+  }
+  return {answer};
+}
+
 RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context) {
   const platform::Preferences store(context.home);
   const Settings settings = Settings::current(store);

@@ -42,6 +42,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/claude", claudeRoute},
     {"/api/account", accountRoute},
     {"/api/settings", settingsRoute},
+    {"/api/estensioni", extensionsRoute},
     {"/api/azione", actionRoute},
     {"/api/leggi", readRoute},
     {"/api/silenzio", silenceRoute},

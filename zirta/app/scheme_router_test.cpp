@@ -321,6 +321,28 @@ TEST_F(SchemeRouter, SettingsApplyABodyObjectAndIgnoreAnythingElse) {
   EXPECT_EQ(api("/api/settings").size(), 24u);
 }
 
+TEST_F(SchemeRouter, ExtensionsAnswerTheStoresOwnSwitchesAndLeaveTheSettingsKeysAlone) {
+  EXPECT_EQ(api("/api/estensioni"), (json{{"signal", true}}));
+  const bool whatsapp = Settings::current(store()).whatsapp;
+  struct Case {
+    const char* name;
+    std::string body;
+    bool signal;
+  } cases[] = {
+      {"off", "body=%7B%22signal%22%3Afalse%7D", false},
+      {"not a boolean", "body=%7B%22signal%22%3A1%7D", false},
+      {"a setting of the scene", "body=%7B%22whatsapp%22%3Afalse%7D", false},
+      {"on", "body=%7B%22signal%22%3Atrue%7D", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(object(post("/api/estensioni", c.body)), (json{{"signal", c.signal}}));
+    EXPECT_EQ(Settings::current(store()).signal, c.signal);
+  }
+  EXPECT_EQ(Settings::current(store()).whatsapp, whatsapp);
+  EXPECT_FALSE(api("/api/settings").contains("signal"));
+}
+
 TEST_F(SchemeRouter, SwitchesFlippedAtOnceAreAllKept) {
   const char* bodies[] = {"body=%7B%22whatsapp%22%3Atrue%7D", "body=%7B%22gruppi%22%3Atrue%7D",
                           "body=%7B%22email%22%3Atrue%7D", "body=%7B%22chiamate%22%3Atrue%7D"};

@@ -88,7 +88,7 @@ TEST(Settings, SavedSettingsReadBackEqualAndKeepListOrder) {
   s.morningOn = true;
   ASSERT_TRUE(s.save(store));
   EXPECT_EQ(Settings::current(store), s);
-  EXPECT_EQ(store.all().size(), 23u);  // the 22 fields beside the key that was there
+  EXPECT_EQ(store.all().size(), 24u);  // the 23 fields beside the key that was there
 }
 
 // A copy of `base` whose field of `row` holds a value other than its default.

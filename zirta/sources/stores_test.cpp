@@ -27,10 +27,13 @@ TEST(MessageStores, EveryRowIsWhole) {
         EXPECT_TRUE(storeOfChannel(feed.channel)->macStore);
       }
       EXPECT_NE(feed.debts, nullptr);
+      // A store of another platform may have a switch of its own, which the scene shows among
+      // the stores (the extensions' route) instead of in its settings.
       bool switched = false;
       for (const SettingRow& row : kSettingRows) {
         const auto* field = std::get_if<bool Settings::*>(&row.field);
-        switched = switched || (field != nullptr && *field == feed.enabled && row.scene != nullptr);
+        switched = switched || (field != nullptr && *field == feed.enabled &&
+                                (row.scene != nullptr || !store.macStore));
       }
       EXPECT_TRUE(switched) << feed.channel << " has no switch the scene shows";
     }
