@@ -331,6 +331,22 @@ std::vector<Service> feedOverrides(std::vector<Service> services, const nlohmann
   return services;
 }
 
+std::vector<Service> componentFilters(std::vector<Service> services, const nlohmann::json& stored) {
+  if (!stored.is_object()) return services;
+  for (Service& service : services) {
+    auto it = stored.find(service.id);
+    if (it == stored.end() || !it->is_array()) continue;
+    for (const nlohmann::json& name : *it) {
+      if (service.components.size() >= kMaxFilterComponents) break;
+      if (name.is_string() && !name.get_ref<const std::string&>().empty() &&
+          name.get_ref<const std::string&>().size() <= kMaxComponentName) {
+        service.components.insert(name.get<std::string>());
+      }
+    }
+  }
+  return services;
+}
+
 std::vector<Service> feedOverrides(std::vector<Service> services,
                                    const platform::Preferences& store) {
   std::optional<nlohmann::json> sources = store.get(kFeedSourcesKey);

@@ -35,6 +35,9 @@ struct Service {
   std::optional<StatusSource> status;  // absent: no readable feed
   std::vector<std::string> names;      // lower-case plug-in or MCP server names meaning "used"
   std::string link;                    // the public status page (Telegram: its web site)
+  // The components the user chose ("stelleComponenti"): when one of them is on the page, the
+  // light comes from these alone. Empty: the page's own indicator.
+  std::set<std::string> components;
 
   bool operator==(const Service&) const = default;
 };
@@ -61,6 +64,14 @@ std::vector<Service> starServices(const Settings& settings,
 // The preference key of the feed replacements: an object from catalog id to an http or https
 // address, used for mirrors and tests.
 inline constexpr const char* kFeedSourcesKey = "stelleFonti";
+inline constexpr const char* kComponentFiltersKey = "stelleComponenti";
+// At most this many components are kept per star, each name at most kMaxComponentName bytes.
+inline constexpr size_t kMaxFilterComponents = 50;
+inline constexpr size_t kMaxComponentName = 200;
+
+// `services` with the components the user chose for each, from the object stored under
+// "stelleComponenti" (service id to an array of component names; other values are ignored).
+std::vector<Service> componentFilters(std::vector<Service> services, const nlohmann::json& stored);
 
 // `services` with the feed addresses named in `sources` (the value of "stelleFonti"): the root
 // for the status-page and incident.io formats, the document for the Stripe format. Rows without

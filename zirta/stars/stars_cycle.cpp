@@ -175,7 +175,10 @@ std::vector<Service> skyServices(const Settings& settings, const StarContext& co
 }
 
 std::vector<Beacon> stars(const Settings& settings, const StarContext& context) {
-  return starsFor(feedOverrides(skyServices(settings, context), context.store), context);
+  std::optional<json> chosen = context.store.get(kComponentFiltersKey);
+  return starsFor(componentFilters(feedOverrides(skyServices(settings, context), context.store),
+                                   chosen ? *chosen : json()),
+                  context);
 }
 
 std::set<std::string> rememberedAlerts(const json& value) {

@@ -53,7 +53,32 @@ BeaconItem item(std::string title, std::string_view state, Light light, std::str
               {"link", std::move(link)}};
 }
 
-void statuspageStar(const json& summary, const std::string& root, Beacon& star) {
+// The light of one component or impact state: a component that is down is broken, one that is
+// slow, partly down or in maintenance is to look at, any other is fine.
+Light stateLight(std::string_view state) {
+  if (state == "major_outage" || state == "full_outage") return Light::kBroken;
+  return componentWords(state) ? Light::kWarn : Light::kOk;
+}
+
+// The light and summary of the chosen components' states alone.
+void lightOfChosen(const std::vector<std::string>& states, Beacon& star) {
+  star.light = Light::kOk;
+  star.summary = texts::kAllWorking;
+  bool slow = false;
+  for (const std::string& state : states) {
+    Light light = stateLight(state);
+    if (rank(light) > rank(star.light)) star.light = light;
+    slow = slow || (light == Light::kWarn && state != "under_maintenance");
+  }
+  if (star.light == Light::kBroken) {
+    star.summary = texts::kOutage;
+  } else if (star.light == Light::kWarn) {
+    star.summary = slow ? texts::kSomeSlowness : texts::kMaintenance;
+  }
+}
+
+void statuspageStar(const json& summary, const std::string& root,
+                    const std::set<std::string>& chosen, Beacon& star) {
   std::string indicator = "none";
   if (const json* status = member(summary, "status"); status != nullptr && status->is_object()) {
     indicator = textMember(*status, "indicator").value_or("none");
@@ -75,6 +100,18 @@ void statuspageStar(const json& summary, const std::string& root, Beacon& star) 
     star.summary = texts::kOutage;
   }
 
+  // Components the user chose: when the page has any of them, they alone make the light and
+  // only they are listed.
+  std::vector<std::string> chosenStates;
+  for (const json& component : arrayMember(summary, "components")) {
+    std::optional<std::string> name = textMember(component, "name");
+    if (name && chosen.contains(*name)) {
+      chosenStates.push_back(textMember(component, "status").value_or(""));
+    }
+  }
+  const bool filtered = !chosenStates.empty();
+  if (filtered) lightOfChosen(chosenStates, star);
+
   const json& incidents = arrayMember(summary, "incidents");
   Light incidentLight = star.light == Light::kBroken ? Light::kBroken : Light::kWarn;
   for (size_t i = 0; i < incidents.size() && i < kMaxIncidents; ++i) {
@@ -87,6 +124,7 @@ void statuspageStar(const json& summary, const std::string& root, Beacon& star) 
 
   for (const json& component : arrayMember(summary, "components")) {
     if (star.items.size() >= kMaxItems) break;
+    if (filtered && !chosen.contains(textMember(component, "name").value_or(""))) continue;
     std::optional<std::string> status = textMember(component, "status");
     if (!status) continue;
     std::optional<std::string_view> word = componentWords(*status);
@@ -96,10 +134,23 @@ void statuspageStar(const json& summary, const std::string& root, Beacon& star) 
   }
 }
 
-void incidentioStar(const json& summary, const std::string& root, Beacon& star) {
+// Whether an incident.io incident touches one of the chosen components.
+bool touchesChosen(const json& incident, const std::set<std::string>& chosen) {
+  for (const json& component : arrayMember(incident, "affected_components")) {
+    std::optional<std::string> name = textMember(component, "name");
+    if (name && chosen.contains(*name)) return true;
+  }
+  return false;
+}
+
+void incidentioStar(const json& summary, const std::string& root,
+                    const std::set<std::string>& chosen, Beacon& star) {
   std::vector<const json*> ongoing;
   for (const json& incident : arrayMember(summary, "ongoing_incidents")) {
-    if (incident.is_object()) ongoing.push_back(&incident);
+    // With components chosen, only the incidents that touch them count.
+    if (incident.is_object() && (chosen.empty() || touchesChosen(incident, chosen))) {
+      ongoing.push_back(&incident);
+    }
   }
   auto impact = [](const json& incident) {
     return textMember(incident, "current_worst_impact").value_or("");
@@ -110,7 +161,7 @@ void incidentioStar(const json& summary, const std::string& root, Beacon& star) 
     for (const json* incident : ongoing) full = full || impact(*incident) == "full_outage";
     star.light = full ? Light::kBroken : Light::kWarn;
     star.summary = full ? texts::kOutage : texts::kSomeSlowness;
-  } else if (!arrayMember(summary, "in_progress_maintenances").empty()) {
+  } else if (chosen.empty() && !arrayMember(summary, "in_progress_maintenances").empty()) {
     star.light = Light::kWarn;
     star.summary = texts::kMaintenance;
   } else {
@@ -173,10 +224,10 @@ Beacon statusStar(const Service& service, const FeedFetch& fetch) {
   const std::string& root = service.link;
   switch (service.status->kind) {
     case StatusSource::Kind::kStatuspage:
-      statuspageStar(*document, root, star);
+      statuspageStar(*document, root, service.components, star);
       break;
     case StatusSource::Kind::kIncidentio:
-      incidentioStar(*document, root, star);
+      incidentioStar(*document, root, service.components, star);
       break;
     case StatusSource::Kind::kStripe:
       stripeStar(*document, star);

@@ -28,6 +28,9 @@ std::string feedAddress(const Service& service);
 
 // The star of `service`: quiet without a feed (nothing is fetched), off when `fetch` gives
 // nothing, otherwise the light, summary and rows the feed tells. `fetch` defaults to fetchJSON.
+// With components chosen (Service::components), a hosted page that has any of them takes its
+// light from their states alone and lists only them; an incident.io page counts only the
+// incidents that touch them.
 Beacon statusStar(const Service& service, const FeedFetch& fetch = {});
 
 // The Italian word of a component or impact state ("partial_outage" -> "guasto parziale");

@@ -318,6 +318,106 @@ TEST(StatusStar, ReadsIncidentIoAsItsOngoingIncidentsAndMaintenancesSay) {
   }
 }
 
+TEST(StatusStar, ChosenComponentsAloneMakeTheLightWhenThePageHasThem) {
+  const json hosted = {{"status", {{"indicator", "major"}}},
+                       {"incidents", {{{"name", "Dashboard giù"}, {"shortlink", "https://s/1"}}}},
+                       {"components",
+                        {{{"name", "API"}, {"status", "operational"}},
+                         {{"name", "Webhooks"}, {"status", "degraded_performance"}},
+                         {{"name", "Dashboard"}, {"status", "major_outage"}},
+                         {{"name", "Docs"}, {"status", "under_maintenance"}}}}};
+  const json incidentio = {
+      {"ongoing_incidents",
+       {{{"name", "API giù"},
+         {"current_worst_impact", "full_outage"},
+         {"affected_components", {{{"name", "API"}}}}},
+        {{"name", "Fatture lente"},
+         {"current_worst_impact", "partial_outage"},
+         {"affected_components", {{{"name", "Billing"}}, {{"name", "Email"}}}}}}},
+      {"in_progress_maintenances", {1}}};
+  struct Case {
+    const char* name;
+    std::string id;
+    const json& feed;
+    std::set<std::string> chosen;
+    Light light;
+    const char* summary;
+    std::vector<std::string> rows;
+  } cases[] = {
+      {"an unrelated component down does not count",
+       "github",
+       hosted,
+       {"API"},
+       Light::kOk,
+       "tutto funziona",
+       {"Dashboard giù"}},
+      {"a chosen slow one is to look at",
+       "github",
+       hosted,
+       {"API", "Webhooks"},
+       Light::kWarn,
+       "qualche rallentamento",
+       {"Dashboard giù", "Webhooks"}},
+      {"maintenance alone",
+       "github",
+       hosted,
+       {"Docs"},
+       Light::kWarn,
+       "manutenzione in corso",
+       {"Dashboard giù", "Docs"}},
+      {"a chosen one down",
+       "github",
+       hosted,
+       {"Dashboard", "API"},
+       Light::kBroken,
+       "guasto in corso",
+       {"Dashboard giù", "Dashboard"}},
+      {"no chosen one on the page: the page's own indicator",
+       "github",
+       hosted,
+       {"Altro"},
+       Light::kBroken,
+       "guasto in corso",
+       {"Dashboard giù", "Webhooks", "Dashboard", "Docs"}},
+      {"incident.io: only incidents that touch a chosen one",
+       "groq",
+       incidentio,
+       {"Billing"},
+       Light::kWarn,
+       "qualche rallentamento",
+       {"Fatture lente"}},
+      {"incident.io: none touches them, maintenances aside",
+       "groq",
+       incidentio,
+       {"Search"},
+       Light::kOk,
+       "tutto funziona",
+       {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Service s = service(c.id);
+    s.components = c.chosen;
+    FixedFetch fetch{c.feed};
+    Beacon star = statusStar(s, fetch.fetch());
+    EXPECT_EQ(star.light, c.light);
+    EXPECT_EQ(star.summary, c.summary);
+    std::vector<std::string> rows;
+    for (const BeaconItem& item : star.items) rows.push_back(itemText(item, "titolo"));
+    EXPECT_EQ(rows, c.rows);
+  }
+}
+
+TEST(ComponentFilters, TakesEachStarsNamesAndIgnoresAnythingElse) {
+  std::vector<Service> services = {service("github"), service("groq"), service("stripe")};
+  json stored = {{"github", {"API", 3, "", "API", "Webhooks"}}, {"groq", "API"}, {"altro", {"x"}}};
+  std::vector<Service> filtered = componentFilters(services, stored);
+  EXPECT_EQ(filtered[0].components, (std::set<std::string>{"API", "Webhooks"}));
+  EXPECT_TRUE(filtered[1].components.empty());
+  EXPECT_TRUE(filtered[2].components.empty());
+  EXPECT_EQ(componentFilters(services, json::array()), services);
+}
+
 TEST(FeedAddress, NamesTheDocumentEachFormatReads) {
   EXPECT_EQ(feedAddress(service("github")), "https://www.githubstatus.com/api/v2/summary.json");
   EXPECT_EQ(feedAddress(service("posthog")), "https://status.posthog.com/api/v1/summary");

@@ -70,8 +70,9 @@ struct PageAdded {
 PageAdded addUserPage(const std::string& address, const platform::Preferences& store,
                       const FeedFetch& fetch = {});
 
-// Removes page `id` (its id, its address or its name in any case) from the store's pages and its snapshots from the star history of `home`.
-// False when there is no such page or the store cannot be written.
+// Removes page `id` (its id, its address or its name in any case) from the store's pages and its
+// snapshots from the star history of `home`. False when there is no such page or the store cannot
+// be written.
 bool removeUserPage(const std::string& id, const platform::Preferences& store,
                     const std::filesystem::path& home);
 
