@@ -19,7 +19,7 @@ namespace texts = source_texts;
 
 namespace {
 
-constexpr double kLookBack = 1209600;  // 14 days
+constexpr double kLookBack = kDebtWindowSeconds;
 constexpr size_t kShownTexts = 5;
 constexpr size_t kMaxGroupWindow = 50;
 constexpr int64_t kDirectThread = 0;
