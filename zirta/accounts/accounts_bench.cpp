@@ -19,8 +19,6 @@ namespace {
 using nlohmann::json;
 
 constexpr double kAnswerDelay = 0.02;
-const char* const kIds[] = {"vercel", "netlify",    "github", "supabase", "sentry",
-                            "stripe", "cloudflare", "render", "posthog"};
 
 zirta::testing::AccountAnswers& answers() {
   static zirta::testing::AccountAnswers a;
@@ -51,7 +49,7 @@ std::map<std::string, std::vector<zirta::HttpJSONRequest>>& made() {
   return m;
 }
 
-void Check(benchmark::State& state, const char* id) {
+void Check(benchmark::State& state, const std::string& id) {
   zirta::AccountCheckFunction check = zirta::accountCheckFunction(id);
   for (auto _ : state) {
     std::vector<zirta::HttpJSONRequest> requests;
@@ -67,7 +65,7 @@ void Check(benchmark::State& state, const char* id) {
 }
 
 // The check's requests, each sent alone; the sum of their times.
-void Requests(benchmark::State& state, const char* id) {
+void Requests(benchmark::State& state, const std::string& id) {
   for (auto _ : state) {
     double total = 0;
     for (const zirta::HttpJSONRequest& r : made()[id]) {
@@ -90,12 +88,13 @@ int main(int argc, char** argv) {
     return 0;
   }
   answers() = std::move(*a);
-  for (const char* id : kIds) {
-    benchmark::RegisterBenchmark((std::string("Check/") + id).c_str(), Check, id)
+  for (const zirta::ConnectorRow& row : zirta::connectorRows()) {
+    const std::string id(row.id);
+    benchmark::RegisterBenchmark(("Check/" + id).c_str(), Check, id)
         ->Iterations(1)
         ->Repetitions(5)
         ->UseRealTime();
-    benchmark::RegisterBenchmark((std::string("Requests/") + id).c_str(), Requests, id)
+    benchmark::RegisterBenchmark(("Requests/" + id).c_str(), Requests, id)
         ->Iterations(1)
         ->Repetitions(5)
         ->UseManualTime();
@@ -104,12 +103,13 @@ int main(int argc, char** argv) {
   zirta::testing::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
   double worst = 0;
-  for (const char* id : kIds) {
-    double check = reporter.median(std::string("Check/") + id);
-    double alone = reporter.median(std::string("Requests/") + id);
+  for (const zirta::ConnectorRow& row : zirta::connectorRows()) {
+    const std::string id(row.id);
+    double check = reporter.median("Check/" + id);
+    double alone = reporter.median("Requests/" + id);
     if (check <= 0 || alone <= 0) continue;
-    std::printf("%-10s %zu richieste: %.3f s contro %.3f s, rapporto %.2f\n", id, made()[id].size(),
-                check, alone, check / alone);
+    std::printf("%-10s %zu richieste: %.3f s contro %.3f s, rapporto %.2f\n", id.c_str(),
+                made()[id].size(), check, alone, check / alone);
     worst = std::max(worst, check / alone);
   }
   std::printf("rapporto peggiore: %.2f (obiettivo: al massimo 1.15)\n", worst);

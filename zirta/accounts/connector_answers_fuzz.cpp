@@ -1,4 +1,4 @@
-// Feeds arbitrary answers to the nine account checks. The input is split at NUL bytes into
+// Feeds arbitrary answers to the check of every connector. The input is split at NUL bytes into
 // answers; each request a check makes takes the next one in turn (from the first again for each
 // check, round and round): its first byte picks the status (200 for most values), the rest is
 // read as the JSON body exactly as an HTTP answer would be.
@@ -20,8 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     start = end + 1;
   }
   static const zirta::ApiHosts hosts = zirta::defaultApiHosts();
-  for (const char* id : {"vercel", "netlify", "github", "supabase", "sentry", "stripe",
-                         "cloudflare", "render", "posthog"}) {
+  for (const zirta::ConnectorRow& row : zirta::connectorRows()) {
     size_t next = 0;
     zirta::HttpCall call = [&](const zirta::HttpJSONRequest&) {
       std::string_view answer = answers[next++ % answers.size()];
@@ -31,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       out.body = zirta::decodeJSONBody(answer.substr(1));
       return out;
     };
-    if (auto beacon = zirta::accountCheckFunction(id)("tok", call, hosts, 1.8e9)) {
+    if (auto beacon = row.check("tok", call, hosts, 1.8e9)) {
       beacon->json().dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
   }
