@@ -25,6 +25,24 @@ constexpr const char* kInterfaces = R"(<node>
       <arg type="s" direction="out"/><arg type="s" direction="out"/>
     </method>
   </interface>
+  <interface name="org.kde.KWallet">
+    <method name="networkWallet"><arg type="s" direction="out"/></method>
+    <method name="isOpen">
+      <arg type="s" direction="in"/><arg type="b" direction="out"/>
+    </method>
+    <method name="open">
+      <arg type="s" direction="in"/><arg type="x" direction="in"/><arg type="s" direction="in"/>
+      <arg type="i" direction="out"/>
+    </method>
+    <method name="hasEntry">
+      <arg type="i" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="b" direction="out"/>
+    </method>
+    <method name="readPassword">
+      <arg type="i" direction="in"/><arg type="s" direction="in"/><arg type="s" direction="in"/>
+      <arg type="s" direction="in"/><arg type="s" direction="out"/>
+    </method>
+  </interface>
   <interface name="org.freedesktop.Application">
     <method name="Activate"><arg type="a{sv}" direction="in"/></method>
     <method name="Open">
@@ -59,6 +77,8 @@ struct BusStandIn::State {
   uint32_t nextId = 1;
   bool silent = false;
   std::vector<GDBusMethodInvocation*> held;
+  bool walletOpen = false;
+  std::string walletPassword;
   GMainContext* context = nullptr;
   GMainLoop* loop = nullptr;
   std::thread thread;
@@ -84,7 +104,23 @@ struct BusStandIn::State {
       return;
     }
     GVariant* reply = nullptr;
-    if (method_name == "Notify") {
+    std::lock_guard guard(self->lock);
+    if (method_name == "networkWallet") {
+      reply = g_variant_new("(s)", "kdewallet");
+    } else if (method_name == "isOpen") {
+      reply = g_variant_new("(b)", self->walletOpen);
+    } else if (method_name == "open") {
+      reply = g_variant_new("(i)", self->walletOpen ? 7 : -1);
+    } else if (method_name == "hasEntry") {
+      const gchar* folder = nullptr;
+      const gchar* entry = nullptr;
+      g_variant_get(parameters, "(i&s&s&s)", nullptr, &folder, &entry, nullptr);
+      reply = g_variant_new("(b)", !self->walletPassword.empty() &&
+                                       g_strcmp0(folder, "Chromium Keys") == 0 &&
+                                       g_strcmp0(entry, "Chromium Safe Storage") == 0);
+    } else if (method_name == "readPassword") {
+      reply = g_variant_new("(s)", self->walletPassword.c_str());
+    } else if (method_name == "Notify") {
       reply = g_variant_new("(u)", id);
     } else if (method_name == "GetCapabilities") {
       std::vector<const gchar*> capabilities;
@@ -107,7 +143,7 @@ struct BusStandIn::State {
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, &error);
     g_clear_error(&error);
-    guint registrations[2] = {0, 0};
+    guint registrations[3] = {0, 0, 0};
     bool owned = false;
     if (connection != nullptr) {
       GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(kInterfaces, nullptr);
@@ -117,7 +153,11 @@ struct BusStandIn::State {
                                             node->interfaces[0], &vtable, this, nullptr, nullptr);
       registrations[1] =
           g_dbus_connection_register_object(connection, applicationPath(name).c_str(),
-                                            node->interfaces[1], &vtable, this, nullptr, nullptr);
+                                            node->interfaces[2], &vtable, this, nullptr, nullptr);
+      // kwalletd serves at /modules/ and the last part of its name.
+      const std::string wallet = "/modules/" + name.substr(name.rfind('.') + 1);
+      registrations[2] = g_dbus_connection_register_object(
+          connection, wallet.c_str(), node->interfaces[1], &vtable, this, nullptr, nullptr);
       g_dbus_node_info_unref(node);
       // Flag 4: do not queue; answer 1: we are the primary owner.
       GVariant* reply = g_dbus_connection_call_sync(
@@ -194,6 +234,12 @@ BusStandIn::~BusStandIn() {
   state_->thread.join();
   g_main_loop_unref(state_->loop);
   g_main_context_unref(state_->context);
+}
+
+void BusStandIn::serveWallet(bool open, const std::string& password) {
+  std::lock_guard guard(state_->lock);
+  state_->walletOpen = open;
+  state_->walletPassword = password;
 }
 
 std::vector<std::string> BusStandIn::calls() const {

@@ -1,6 +1,7 @@
 // A stand-in for the peers this system talks to on the session bus, for tests: it owns one bus
-// name and answers as a notification server (org.freedesktop.Notifications) and as a
-// GApplication (org.freedesktop.Application) would, recording every call it receives. It
+// name and answers as a notification server (org.freedesktop.Notifications), as a GApplication
+// (org.freedesktop.Application) and as KWallet's daemon (org.kde.KWallet, at /modules/ and the
+// name's last part) would, recording every call it receives. It
 // serves on a thread of its own until destroyed. Thread-safe.
 #pragma once
 
@@ -30,6 +31,10 @@ class BusStandIn {
   // GetServerInformation are left out), in order, as the method name and its arguments in
   // GVariant text form: "Notify ('Orlea', uint32 0, '', 'title', ...)".
   std::vector<std::string> calls() const;
+
+  // The wallet it serves: open or closed, and the password of the entry "Chromium Safe Storage"
+  // in the folder "Chromium Keys" (empty: no such entry). Closed and empty at first.
+  void serveWallet(bool open, const std::string& password);
 
   struct State;
 

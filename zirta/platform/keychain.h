@@ -51,6 +51,13 @@ using KeyringAttributes = std::vector<std::pair<std::string, std::string>>;
 // shown. The bytes are kept as they are, in a buffer wiped when dropped.
 KeyringSecret findKeyringSecret(const KeyringAttributes& attributes);
 
+// The password of `entry` in `folder` of KWallet's network wallet, through the daemon that owns
+// `service` (org.kde.kwalletd, org.kde.kwalletd5, org.kde.kwalletd6) on the session bus. A
+// closed wallet is never opened (that asks for its password): it answers kLocked. A daemon that
+// is not running is never started: kUnavailable.
+KeyringSecret findKWalletSecret(const std::string& service, const std::string& folder,
+                                const std::string& entry);
+
 // Asks the keyring to unlock the items with `attributes`: the keyring may show its own prompt
 // for the user's password. Only for the window, when the user asked for it. True when every
 // such item is unlocked afterwards.

@@ -2,9 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "testing/private_bus.h"
 #include "testing/private_keyring.h"
+#include "testing/scoped_variable.h"
 #include "testing/signal_store.h"
 #include "testing/temp_home.h"
+#include "zirta/platform/bus_stand_in.h"
 
 namespace zirta {
 namespace {
@@ -124,6 +130,57 @@ TEST(SignalKey, TakesThePasswordFromTheKeyringUnderTheApplicationsName) {
   // Signal Beta keeps its own password, under its own name.
   SignalKey beta = signalKey({"Signal Beta", home.path() / ".config" / "Signal Beta"});
   EXPECT_EQ(beta.problem, "Signal: nessuna password di Signal Beta nel portachiavi");
+}
+
+TEST(SignalKey, ReadsAnOpenKWalletAndNeverOpensAClosedOne) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is missing";
+  std::unique_ptr<platform::BusStandIn> wallet =
+      platform::BusStandIn::own(bus.address(), "org.kde.kwalletd6");
+  ASSERT_NE(wallet, nullptr);
+  const std::string password = "kwallet-Chromium-9c";
+  std::optional<std::string> wrapped = testing::safeStorageWrap(password, kKeyHex);
+  if (!wrapped) GTEST_SKIP() << "openssl is not available";
+  testing::ScopedVariable address("DBUS_SESSION_BUS_ADDRESS", bus.address());
+
+  testing::TempHome home;
+  auto configWith = [&](const std::string& backend) {
+    home.write(".config/Signal/config.json", R"({"encryptedKey": ")" + testing::hexOf(*wrapped) +
+                                                 R"(", "safeStorageBackend": ")" + backend +
+                                                 R"("})");
+  };
+  configWith("kwallet6");
+  struct Case {
+    const char* name;
+    bool open;
+    std::string password;
+    std::string problem;
+  } cases[] = {
+      {"an open wallet", true, password, ""},
+      {"a closed wallet", false, password,
+       "Signal: portachiavi bloccato, sbloccalo per leggere Signal"},
+      {"no entry", true, "", "Signal: nessuna password di Signal nel portachiavi"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    wallet->serveWallet(c.open, c.password);
+    SignalKey key = signalKey(installIn(home));
+    EXPECT_EQ(key.problem, c.problem);
+    EXPECT_EQ(key.key.has_value(), c.problem.empty());
+    if (key.key) {
+      EXPECT_EQ(testing::hexOf(std::string(key.key->text())), kKeyHex);
+      EXPECT_EQ(key.source, "portachiavi (kwallet6)");
+    }
+  }
+  // A closed wallet is asked whether it is open, never to open: two opens, for the open ones.
+  std::vector<std::string> calls = wallet->calls();
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(),
+                          [](const std::string& c) { return c.starts_with("open "); }),
+            2);
+
+  // KWallet 5's daemon is another name, which nobody owns here: it is never started.
+  configWith("kwallet5");
+  EXPECT_EQ(signalKey(installIn(home)).problem, "Signal: portachiavi non raggiungibile");
 }
 
 }  // namespace

@@ -68,5 +68,8 @@ bool deleteSecret(const std::string& busAddress, const std::string& service,
 std::set<std::string> secretAccounts(const std::string& busAddress, const std::string& service);
 KeyringSecret findKeyringSecret(const std::string& busAddress, const KeyringAttributes& attributes);
 bool unlockKeyringSecret(const std::string& busAddress, const KeyringAttributes& attributes);
+// KWallet over D-Bus (GIO).
+KeyringSecret kwalletSecret(const std::string& busAddress, const std::string& service,
+                            const std::string& folder, const std::string& entry);
 
 }  // namespace zirta::platform::desktop

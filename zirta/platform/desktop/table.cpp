@@ -26,6 +26,7 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .secretAccounts = d::secretAccounts,
       .findKeyringSecret = d::findKeyringSecret,
       .unlockKeyringSecret = d::unlockKeyringSecret,
+      .kwalletSecret = d::kwalletSecret,
   };
   return &table;
 }
