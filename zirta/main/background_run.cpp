@@ -6,6 +6,7 @@
 #include "zirta/agent/reading_engines.h"
 #include "zirta/app/scan_payload.h"
 #include "zirta/core/clock.h"
+#include "zirta/platform/files.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/projects/star_context.h"
@@ -47,6 +48,13 @@ void refreshStars(const Settings& settings) {
 }  // namespace
 
 std::optional<std::string> runBackground(const Settings& settings) {
+  // What killed runs left behind: half-made copies of updates, temporary files of our writes.
+  removeUpdateLeftovers(RunningCopy::current(), platform::home());
+  const platform::OwnPlaces places = platform::ownPlaces(platform::home());
+  for (const auto* folder : {&places.config, &places.data, &places.cache}) {
+    platform::removeStaleTemporaries(*folder);
+  }
+
   // A newer local build goes in first; a window that runs is restarted on it, this run goes on.
   if (localUpdateIfNewer(RunningCopy::current(), platform::home(), std::cout)) {
     std::cout.flush();

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,8 +21,8 @@ namespace {
 // Temporary files are the target's name, this suffix and six characters from mkstemp.
 constexpr std::string_view kTempSuffix = ".tmp-";
 constexpr size_t kTempRandomLength = 6;
-// A temporary file this old belongs to a writer that will never finish.
-constexpr time_t kStaleTempSeconds = 3600;
+// An unlocked temporary file this old belongs to a writer that was killed.
+constexpr time_t kStaleTempSeconds = 60;
 
 // Opens `path` for reading without blocking on a FIFO and checks on the descriptor that it is a
 // regular file. The descriptor (owned by the caller) or the status explaining its absence.
@@ -44,20 +45,30 @@ int openRegular(const std::filesystem::path& path, FileStatus& status, off_t* si
   return fd;
 }
 
-void removeStaleTemporaries(const std::filesystem::path& path) {
-  const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const std::string prefix = path.filename().string() + std::string(kTempSuffix);
+// Removes, in `folder`, the temporary files whose name is a target's name beginning with
+// `prefix` (any target when empty) followed by the suffix and mkstemp's six characters, once
+// they are older than kStaleTempSeconds and no writer holds them locked: a writer killed before
+// its rename left them.
+void sweepTemporaries(const std::filesystem::path& folder, std::string_view prefix) {
   DIR* dir = opendir(folder.c_str());
   if (dir == nullptr) return;
   const time_t now = time(nullptr);
   while (const dirent* entry = readdir(dir)) {
     std::string_view name = entry->d_name;
-    if (name.size() != prefix.size() + kTempRandomLength || !name.starts_with(prefix)) continue;
+    const size_t tail = kTempSuffix.size() + kTempRandomLength;
+    if (name.size() <= tail || !name.starts_with(prefix) ||
+        name.substr(name.size() - tail, kTempSuffix.size()) != kTempSuffix) {
+      continue;
+    }
+    if (!prefix.empty() && name.size() != prefix.size() + tail) continue;
     struct stat st;
     if (fstatat(dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
-    if (S_ISREG(st.st_mode) && now - st.st_mtime > kStaleTempSeconds) {
-      unlinkat(dirfd(dir), entry->d_name, 0);
-    }
+    if (!S_ISREG(st.st_mode) || now - st.st_mtime <= kStaleTempSeconds) continue;
+    const int fd =
+        openat(dirfd(dir), entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) unlinkat(dirfd(dir), entry->d_name, 0);
+    ::close(fd);
   }
   closedir(dir);
 }
@@ -136,10 +147,12 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
   if (createFolders && path.has_parent_path()) {
     std::filesystem::create_directories(path.parent_path(), ec);
   }
-  removeStaleTemporaries(path);
+  sweepTemporaries(path.has_parent_path() ? path.parent_path() : ".", path.filename().string());
   std::string temp = path.string() + std::string(kTempSuffix) + "XXXXXX";
   int fd = mkstemp(temp.data());
   if (fd < 0) return false;
+  // Held until the rename: a sweeper leaves a temporary file alone while its writer lives.
+  (void)flock(fd, LOCK_EX);
   const char* data = content.data();
   size_t left = content.size();
   bool ok = true;
@@ -160,6 +173,8 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
   unlink(temp.c_str());
   return false;
 }
+
+void removeStaleTemporaries(const std::filesystem::path& folder) { sweepTemporaries(folder, ""); }
 
 std::optional<double> modificationTime(const std::filesystem::path& path) {
   struct stat st;

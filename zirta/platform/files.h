@@ -74,8 +74,9 @@ class RegularFile {
 // Writes `content` to a temporary file beside `path`, flushes it and renames it over `path`, so
 // a reader sees either the old or the new file, with the permissions `mode`. Creates missing
 // parent folders unless `createFolders` is false (the write then fails when the folder is
-// missing). First removes temporary files of `path` older than an hour, left by writers that
-// were killed. False on failure (the old file is then untouched).
+// missing). The temporary file is locked while it is written; first removes the unlocked
+// temporary files of `path` older than a minute, left by writers that were killed. False on
+// failure (the old file is then untouched).
 bool writeFileAtomically(const std::filesystem::path& path, std::string_view content,
                          unsigned mode = 0644, bool createFolders = true);
 
@@ -85,6 +86,10 @@ bool writeFileAtomically(const std::filesystem::path& path, std::string_view con
 // existing name; where links are not supported, up to `limit` bytes are copied. False when the
 // file could not be kept.
 bool keepAside(const std::filesystem::path& path, size_t limit = kCacheFileLimit);
+
+// Removes from `folder` every temporary file of writeFileAtomically, whatever its target, that
+// is older than a minute and that no writer holds: what killed writers left.
+void removeStaleTemporaries(const std::filesystem::path& folder);
 
 // Modification time in seconds since 1970 (with fraction), or nothing when the file's
 // attributes cannot be read.

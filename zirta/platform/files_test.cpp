@@ -2,11 +2,14 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <chrono>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "testing/temp_home.h"
@@ -66,26 +69,65 @@ TEST(Files, ARegularFileReadsInPiecesAndMayRefuseALink) {
   EXPECT_FALSE(RegularFile(home.path() / "absent").isOpen());
 }
 
-TEST(Files, AWriteRemovesOnlyItsOwnTemporariesLeftForOverAnHour) {
+// A killed writer's temporary file goes once it is over a minute old and unlocked: a write
+// removes its own target's, a sweep of the folder everyone's. A live writer holds its lock.
+TEST(Files, TemporariesOfKilledWritersGoOnceOverAMinuteOldAndUnlocked) {
   testing::TempHome home;
   const fs::path target = home.path() / "letture.json";
   const auto old = [&](const std::string& name) {
     home.write(name, "x");
-    const time_t hourAndMinuteAgo = time(nullptr) - 3660;
-    utimbuf times{hourAndMinuteAgo, hourAndMinuteAgo};
+    const time_t twoMinutesAgo = time(nullptr) - 120;
+    utimbuf times{twoMinutesAgo, twoMinutesAgo};
     ASSERT_EQ(utime((home.path() / name).c_str(), &times), 0);
   };
-  old("letture.json.tmp-a1B2c3");              // ours, killed long ago
+  old("letture.json.tmp-a1B2c3");              // ours, killed
   home.write("letture.json.tmp-d4E5f6", "x");  // ours, maybe still being written
-  old("altro.json.tmp-a1B2c3");                // another file's
+  old("letture.json.tmp-g7H8i9");              // ours, its writer still holding it
+  old("altro.json.tmp-a1B2c3");                // another file's, killed
   old("letture.json.tmp-lungo12");             // not a name mkstemp gives
+  const int writer = open((home.path() / "letture.json.tmp-g7H8i9").c_str(), O_RDONLY);
+  ASSERT_EQ(flock(writer, LOCK_EX), 0);
   ASSERT_TRUE(writeFileAtomically(target, "{}"));
   EXPECT_EQ(readFile(target), "{}");
-  EXPECT_FALSE(fs::exists(home.path() / "letture.json.tmp-a1B2c3"));
-  for (const char* kept :
-       {"letture.json.tmp-d4E5f6", "altro.json.tmp-a1B2c3", "letture.json.tmp-lungo12"}) {
-    EXPECT_TRUE(fs::exists(home.path() / kept)) << kept;
+  const auto present = [&] {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(home.path())) {
+      names.insert(entry.path().filename().string());
+    }
+    return names;
+  };
+  EXPECT_EQ(present(), (std::set<std::string>{"letture.json", "letture.json.tmp-d4E5f6",
+                                              "letture.json.tmp-g7H8i9", "altro.json.tmp-a1B2c3",
+                                              "letture.json.tmp-lungo12"}));
+  removeStaleTemporaries(home.path());
+  EXPECT_EQ(present(),
+            (std::set<std::string>{"letture.json", "letture.json.tmp-d4E5f6",
+                                   "letture.json.tmp-g7H8i9", "letture.json.tmp-lungo12"}));
+  close(writer);
+  removeStaleTemporaries(home.path());
+  EXPECT_FALSE(fs::exists(home.path() / "letture.json.tmp-g7H8i9"));
+}
+
+// A locked folder stays while its holder lives; once it is gone, the folder can be removed.
+TEST(LockedFolder, StaysWhileHeldAndGoesOnceFree) {
+  testing::TempHome home;
+  const fs::path folder = home.path() / ".lavoro-1";
+  {
+    LockedFolder held(folder);
+    ASSERT_TRUE(held.made());
+    home.write(".lavoro-1/dentro", "x");
+    EXPECT_FALSE(removeIfFree(folder));
+    EXPECT_FALSE(LockedFolder(folder).made());  // it exists already
   }
+  EXPECT_FALSE(removeIfFree(folder, [] { return false; }));
+  EXPECT_TRUE(fs::exists(folder / "dentro"));
+  EXPECT_TRUE(removeIfFree(folder));
+  EXPECT_FALSE(fs::exists(folder));
+  // A link to a folder is never followed.
+  fs::create_directories(home.path() / "altrove");
+  fs::create_directory_symlink(home.path() / "altrove", home.path() / ".lavoro-2");
+  EXPECT_FALSE(removeIfFree(home.path() / ".lavoro-2"));
+  EXPECT_TRUE(fs::exists(home.path() / "altrove"));
 }
 
 TEST(FileLock, GivesUpAfterItsLimitWhileAnotherHolderKeepsTheLock) {

@@ -16,6 +16,7 @@
 
 #include "zirta/core/text_pattern.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/file_lock.h"
 #include "zirta/platform/notifications.h"
 #include "zirta/platform/process.h"
 #include "zirta/update/code_signature.h"
@@ -78,6 +79,30 @@ bool runTool(const std::string& path, const std::vector<std::string>& args, doub
   return result.started && !result.timedOut && result.status == 0;
 }
 
+void removeStaleStaging(const fs::path& folder, std::string_view prefix) {
+  std::error_code error;
+  std::vector<fs::path> found;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    if (it->path().filename().string().starts_with(prefix)) found.push_back(it->path());
+  }
+  // A staging folder may hold an old copy a swap moved aside just before its run was killed;
+  // while a process still runs from it, it stays.
+  for (const fs::path& staging : found) {
+    (void)platform::removeIfFree(staging, [&] { return !runsFrom(staging); });
+  }
+}
+
+void removeStaleStaging(const fs::path& folder) { removeStaleStaging(folder, kStagingPrefix); }
+
+void removeUpdateLeftovers(const RunningCopy& copy, const fs::path& home) {
+  const fs::path folder = appTarget(copy, home).parent_path();
+  removeStaleStaging(folder);
+  removeOldCopies(folder);
+  std::error_code error;
+  const fs::path temporary = fs::temp_directory_path(error);
+  if (!error) removeStaleStaging(temporary, kReleaseWorkingPrefix);
+}
+
 void removeOldCopies(const fs::path& folder) {
   const std::string prefix = oldCopyPrefix();
   std::error_code error;
@@ -97,12 +122,13 @@ std::optional<std::string> swapInstalled(const fs::path& source, const RunningCo
   std::error_code error;
   fs::create_directories(folder, error);
   removeOldCopies(folder);
+  removeStaleStaging(folder);
 
   const std::string uuid = newUUID();
   const fs::path staging = folder / (kStagingPrefix + uuid);
-  if (!fs::create_directory(staging, error)) {
-    return staging.string() + ": " + (error ? error.message() : "esiste già");
-  }
+  // Locked while in use: a run killed meanwhile leaves a folder the next one knows is free.
+  const platform::LockedFolder lock(staging);
+  if (!lock.made()) return std::string(texts::kWorkingFolderFailed) + staging.string();
   auto fail = [&](std::string why) -> std::optional<std::string> {
     std::error_code ignored;
     fs::remove_all(staging, ignored);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "zirta/update/bundle.h"
@@ -23,8 +24,8 @@ std::string newUUID();
 bool runTool(const std::string& path, const std::vector<std::string>& args, double limit = 300);
 
 // Puts a copy of the bundle at `source` at appTarget(copy, home):
-//   1. copies it into ".OrleaUpdate-{UUID}" beside the target (same file system), keeping the
-//      files' modes;
+//   1. copies it into ".OrleaUpdate-{UUID}" beside the target (same file system), a folder it
+//      holds locked until it is done, keeping the files' modes;
 //   2. checks that the copy is signed by the running copy's team (`team`, when the caller has
 //      just read it: a bundle of some hundred megabytes takes a while to check): a source that
 //      changed after the caller checked it never goes in;
@@ -38,6 +39,18 @@ std::optional<std::string> swapInstalled(const std::filesystem::path& source,
 
 // Removes the old copies kept in `folder` by earlier swaps that no running process executes.
 void removeOldCopies(const std::filesystem::path& folder);
+
+// The working folders of release installations, in the temporary folder, begin with this.
+inline constexpr std::string_view kReleaseWorkingPrefix = "OrleaDMG-";
+
+// Removes what killed updates left: staging folders and unused old copies beside the target of
+// `copy`, and free working folders of release installations. The agent does it at its start.
+void removeUpdateLeftovers(const RunningCopy& copy, const std::filesystem::path& home);
+
+// Removes the staging folders in `folder` (".OrleaUpdate-*", or the names beginning with
+// `prefix`) that no swap holds locked and no process runs from: what killed updates left.
+void removeStaleStaging(const std::filesystem::path& folder);
+void removeStaleStaging(const std::filesystem::path& folder, std::string_view prefix);
 
 // Installs a newer signed local build over the installed copy when `copy` is that installed
 // local-channel copy, printing what happened to `out`. True when it installed one.

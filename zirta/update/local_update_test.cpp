@@ -8,6 +8,7 @@
 #include <chrono>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <thread>
 
@@ -107,6 +108,84 @@ TEST_F(BuiltBundles, TheAgentRefusesABuildOfAnotherTeam) {
   testing::RunResult run = runInstalled({"--orlea"});
   EXPECT_NE(run.out.find(std::string(kForeignLine) + "\n"), std::string::npos) << run.out;
   EXPECT_EQ(testing::treeDigest(installedApp(home_.path())), before);
+}
+
+// Processes whose command line names something under `home`: what a killed run left running.
+bool runsUnder(const fs::path& home) {
+  std::error_code error;
+  for (fs::directory_iterator it("/proc", error), end; !error && it != end; it.increment(error)) {
+    const std::string pid = it->path().filename().string();
+    if (pid.find_first_not_of("0123456789") != std::string::npos ||
+        pid == std::to_string(getpid())) {
+      continue;
+    }
+    const std::string cmdline = platform::readFile(it->path() / "cmdline").value_or("");
+    if (cmdline.find(home.string()) != std::string::npos) return true;
+  }
+  return false;
+}
+
+// Runs of the agent killed at moments spread over the copy, the check and the swap of a local
+// update, then one whole run: only the installed copy is left beside itself, signed and whole,
+// and the temporary files of killed writers are gone from our folders.
+TEST_F(BuiltBundles, KilledUpdatesLeaveNothingAfterTheNextRun) {
+  const fs::path applications = home_.path() / "Applications";
+  const fs::path temporary = home_.path() / "tmp";
+  fs::create_directories(temporary);
+  const std::map<std::string, std::string> env = {{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
+                                                  {"TMPDIR", temporary.string()}};
+  const std::string executable = bundleExecutable(installedApp(home_.path())).string();
+  // One whole run measures how long an update takes here; the kills are spread over as long.
+  int64_t offered = 8;
+  const auto offerNewer = [&] {
+    testing::setBundleInfo(localBuild(home_.path()), testing::bundleValues(++offered));
+    ASSERT_TRUE(signBundle(localBuild(home_.path()), key_, nullptr));
+  };
+  const auto start = std::chrono::steady_clock::now();
+  ASSERT_EQ(testing::runProgram(executable, {"--orlea"}, home_.path(), env).status, 0);
+  const double whole =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  ASSERT_EQ(buildNumber(installedApp(home_.path())), offered);
+  offerNewer();
+  for (int i = 0; i < 12; ++i) {
+    SCOPED_TRACE(i);
+    const testing::RunResult run =
+        testing::runProgram(executable, {"--orlea"}, home_.path(), env, whole * (i + 0.5) / 12);
+    // A run that had time to finish is offered a newer build for the next.
+    if (!run.stopped && buildNumber(installedApp(home_.path())) == offered) offerNewer();
+  }
+  // A copy the killed runs started may still be writing: it ends on its own.
+  for (int i = 0; i < 600 && runsUnder(home_.path()); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  fs::remove_all(localBuild(home_.path()));
+  const auto aged = [&](const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file) << "{";
+    const auto twoMinutesAgo = fs::file_time_type::clock::now() - std::chrono::minutes(2);
+    fs::last_write_time(file, twoMinutesAgo);
+  };
+  aged(home_.path() / ".config/orlea-zirta/preferences.json.tmp-a1B2c3");
+  aged(home_.path() / ".cache/orlea-zirta/zirta.json.tmp-d4E5f6");
+  aged(home_.path() / ".local/share/orlea-zirta/letture.json.tmp-g7H8i9");
+  fs::create_directories(temporary / "OrleaDMG-lasciata/mnt");
+
+  const testing::RunResult last = testing::runProgram(executable, {"--orlea"}, home_.path(), env);
+  EXPECT_EQ(last.status, 0) << last.out;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(applications)) {
+    left.push_back(entry.path().filename().string());
+  }
+  EXPECT_EQ(left, std::vector<std::string>{"Orlea Zirta.app"});
+  EXPECT_TRUE(signingTeam(installedApp(home_.path())));
+  EXPECT_GE(buildNumber(installedApp(home_.path())), 7);
+  for (const char* folder :
+       {".config/orlea-zirta", ".cache/orlea-zirta", ".local/share/orlea-zirta"}) {
+    for (const auto& entry : fs::directory_iterator(home_.path() / folder)) {
+      EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos) << entry.path();
+    }
+  }
+  for (const auto& entry : fs::directory_iterator(temporary)) ADD_FAILURE() << entry.path();
 }
 
 // The same steps in this process, on small bundles.

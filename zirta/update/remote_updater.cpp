@@ -13,6 +13,7 @@
 #include "zirta/core/settings.h"
 #include "zirta/core/text_pattern.h"
 #include "zirta/platform/download.h"
+#include "zirta/platform/file_lock.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/preferences.h"
@@ -174,8 +175,12 @@ bool RemoteUpdater::install() {
   if (sha256Hex(*bytes) != release->sha256) return err(texts::kDigestMismatch);
 
   std::error_code error;
-  const fs::path working = fs::temp_directory_path(error) / ("OrleaDMG-" + newUUID());
-  if (error || !fs::create_directory(working, error)) {
+  const fs::path temporary = fs::temp_directory_path(error);
+  removeStaleStaging(temporary, kReleaseWorkingPrefix);
+  const fs::path working = temporary / (std::string(kReleaseWorkingPrefix) + newUUID());
+  // Locked while in use, as the staging folder beside the target is.
+  const platform::LockedFolder lock(working);
+  if (error || !lock.made()) {
     return err(std::string(texts::kWorkingFolderFailed) + working.string() +
                (error ? ": " + error.message() : ""));
   }
