@@ -61,6 +61,12 @@ RouteAnswer installUpdateRoute(const QueryMap& parameters, SceneContext& context
 // The user's projects, with one of them hidden or shown first when "nascondi" is given.
 RouteAnswer constellationsRoute(const QueryMap& parameters, SceneContext& context);
 // The star history and its incidents: {"storia": the snapshots, "problemi": the incidents}.
+// The sky beyond the stars themselves: {"seguite": followed ids, "pagine": the added status
+// pages, "regole": {"soglia", "ripresa", "avvisaGuardare"}, "componenti": {id: chosen names}}.
+// Parameters act first, each adding "esito" or "errore" (an Italian line): segui=ID (on=0
+// leaves it), aggiungi=ADDRESS, togli=ID; a body {"soglia", "ripresa", "avvisaGuardare",
+// "componenti"} sets what it names, the numbers clamped to their bounds (ripresa 0: off).
+RouteAnswer skyRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer historyRoute(const QueryMap& parameters, SceneContext& context);
 // Hands the star "id" of the star file to Claude: askClaude's answer.
 RouteAnswer claudeRoute(const QueryMap& parameters, SceneContext& context);

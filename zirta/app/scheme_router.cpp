@@ -39,6 +39,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/github-oauth", githubOAuthRoute},
     {"/api/costellazioni", constellationsRoute},
     {"/api/storia", historyRoute},
+    {"/api/cielo", skyRoute},
     {"/api/claude", claudeRoute},
     {"/api/account", accountRoute},
     {"/api/settings", settingsRoute},

@@ -321,6 +321,68 @@ TEST_F(SchemeRouter, SettingsApplyABodyObjectAndIgnoreAnythingElse) {
   EXPECT_EQ(api("/api/settings").size(), 24u);
 }
 
+TEST_F(SchemeRouter, SkyFollowsStarsSetsItsRulesClampedAndTellsWhatItCouldNotDo) {
+  const json empty = {{"seguite", json::array()},
+                      {"pagine", json::array()},
+                      {"regole", {{"soglia", 1}, {"ripresa", 0}, {"avvisaGuardare", false}}},
+                      {"componenti", json::object()}};
+  EXPECT_EQ(api("/api/cielo"), empty);
+  struct Case {
+    const char* name;
+    std::string query;
+    std::string body;
+    json expected;  // the keys checked
+  } cases[] = {
+      {"follow",
+       "segui=Claude",
+       "",
+       {{"esito", "Seguo Claude: ti avviso a ogni cambio di luce finché torna a funzionare."},
+        {"seguite", {"claude"}}}},
+      {"a star not in the sky",
+       "segui=nessuna",
+       "",
+       {{"errore", "nessuna stella del cielo si chiama «nessuna»: zirta --stelle le elenca"},
+        {"seguite", {"claude"}}}},
+      {"leave it",
+       "segui=claude&on=0",
+       "",
+       {{"esito", "Non seguo più Claude."}, {"seguite", json::array()}}},
+      {"rules beyond their bounds",
+       "",
+       R"({"soglia": 9, "ripresa": 0, "avvisaGuardare": true})",
+       {{"regole", {{"soglia", 5}, {"ripresa", 0}, {"avvisaGuardare", true}}}}},
+      {"rules below them, and odd values",
+       "",
+       R"({"soglia": 0.2, "ripresa": 2.6, "avvisaGuardare": "no"})",
+       {{"regole", {{"soglia", 1}, {"ripresa", 3}, {"avvisaGuardare", true}}}}},
+      {"components",
+       "",
+       R"({"componenti": {"github": ["API", 3, "API"], "claude": []}})",
+       {{"componenti", {{"github", {"API"}}}}}},
+      {"a page over plain http",
+       "aggiungi=http%3A%2F%2Fstatus.example.com",
+       "",
+       {{"errore", "serve un indirizzo https: una pagina di stato non si legge in chiaro"},
+        {"pagine", json::array()}}},
+      {"no such page",
+       "togli=pagina-x",
+       "",
+       {{"errore",
+         "nessuna pagina aggiunta si chiama «pagina-x»: indica il suo id, il suo nome o il suo "
+         "indirizzo"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    json answer =
+        c.body.empty()
+            ? api("/api/cielo", c.query)
+            : object(post("/api/cielo", "body=" + percentEncodedLettersAndDigits(c.body)));
+    for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(answer[key], value) << key;
+  }
+  EXPECT_EQ(*store().get("stelleSoglia"), 1);
+  EXPECT_EQ(*store().get("stelleRipresa"), 3);
+}
+
 TEST_F(SchemeRouter, ExtensionsAnswerTheStoresOwnSwitchesAndLeaveTheSettingsKeysAlone) {
   EXPECT_EQ(api("/api/estensioni"), (json{{"signal", true}}));
   const bool whatsapp = Settings::current(store()).whatsapp;

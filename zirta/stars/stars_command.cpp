@@ -57,31 +57,34 @@ void printFortnight(std::ostream& out, const StarContext& context, double now) {
   }
 }
 
-int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
-                  const StarContext& context) {
+FollowDone followStar(const std::string& star, bool on, const StarContext& context) {
   const std::vector<Service> shown = shownServices(context);
   const std::string wanted = lowerCase(star);
   auto it = std::find_if(shown.begin(), shown.end(), [&](const Service& s) {
     return s.id == wanted || lowerCase(s.name) == wanted;
   });
   if (wanted.empty() || it == shown.end()) {
-    err << fill(star_texts::kNotInTheSky, {terminalText(star)}) << "\n";
-    return 2;
+    return {false, fill(star_texts::kNotInTheSky, {terminalText(star)})};
   }
   bool already = false;
   bool stored = context.store.modify(kFollowedStarsKey, [&](const nlohmann::json& value) {
     std::vector<FollowedStar> followed = followedStars(value);
-    already = std::any_of(followed.begin(), followed.end(),
-                          [&](const FollowedStar& f) { return f.id == it->id; });
-    if (!already) followed.push_back({it->id, ""});
-    return followedStarsValue(followed);
+    auto same = [&](const FollowedStar& f) { return f.id == it->id; };
+    already = std::any_of(followed.begin(), followed.end(), same);
+    if (on && !already) followed.push_back({it->id, ""});
+    if (!on) followed.erase(std::remove_if(followed.begin(), followed.end(), same), followed.end());
+    return followed.empty() ? nlohmann::json() : followedStarsValue(followed);
   });
-  if (!stored) {
-    err << star_texts::kFollowNotStored << "\n";
-    return 1;
-  }
-  out << fill(already ? star_texts::kAlreadyFollowing : star_texts::kFollowing, {it->name}) << "\n";
-  return 0;
+  if (!stored) return {false, std::string(star_texts::kFollowNotStored)};
+  if (!on) return {true, fill(star_texts::kNoLongerFollowing, {it->name})};
+  return {true, fill(already ? star_texts::kAlreadyFollowing : star_texts::kFollowing, {it->name})};
+}
+
+int followCommand(std::ostream& out, std::ostream& err, const std::string& star,
+                  const StarContext& context) {
+  FollowDone done = followStar(star, true, context);
+  (done.done ? out : err) << done.line << "\n";
+  return done.done ? 0 : 2;
 }
 
 void printFollowed(std::ostream& out, const StarContext& context) {

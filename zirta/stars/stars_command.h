@@ -19,6 +19,15 @@ int starsCommand(std::ostream& out, const StarContext& context = {});
 // feeds and tools may put in any text, print as spaces.
 void printStars(std::ostream& out, const std::vector<Beacon>& beacons);
 
+// What following or leaving a star did: the Italian line to show, and whether it was done.
+struct FollowDone {
+  bool done = false;
+  std::string line;
+};
+// Follows the star named `star` (its id or its name, in any case) among those the sky shows; or,
+// with `on` false, stops following it.
+FollowDone followStar(const std::string& star, bool on, const StarContext& context = {});
+
 // Follows the star named `star` (its id or its name, in any case) among those the sky shows for
 // the stored settings, so that it alerts on every change of light until it works again. Prints
 // what it did; on `err`, why it could not (no such star in the sky), with status 2.

@@ -80,6 +80,7 @@ inline constexpr std::string_view kFollowEnded = "Non la seguo più.";
 inline constexpr std::string_view kFollowing =
     "Seguo {name}: ti avviso a ogni cambio di luce finché torna a funzionare.";
 inline constexpr std::string_view kAlreadyFollowing = "Seguo già {name}.";
+inline constexpr std::string_view kNoLongerFollowing = "Non seguo più {name}.";
 inline constexpr std::string_view kNotInTheSky =
     "nessuna stella del cielo si chiama «{star}»: zirta --stelle le elenca";
 inline constexpr std::string_view kFollowNotStored =
