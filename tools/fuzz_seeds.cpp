@@ -346,6 +346,12 @@ std::map<std::string, std::vector<std::string>> seeds() {
       {"local_model_fuzz",
        {"http://127.0.0.1:11434/v1", "http://[::1]:8080/v1", "https://localhost/",
         "http://127.0.0.1.example.com/", "http://user@127.0.0.1:1@example.com/"}},
+      {"local_model_answers_fuzz",
+       {R"({"object":"list","data":[{"id":"llama3.2:3b","object":"model"},{"id":"qwen"}]})",
+        R"({"id":"c1","object":"chat.completion","choices":[{"index":0,"message":)"
+        R"({"role":"assistant","content":"{\"chiede\":true,\"cosa\":\"un orario\"}"},)"
+        R"("finish_reason":"stop"}]})",
+        R"({"choices":[{"message":{"content":null}}],"data":[1,{"id":""}]})", "[[[", "{}"}},
       {"release_manifest_fuzz", releaseManifests()},
       {"release_archive_fuzz", releaseImages()},
       {"urgency_fuzz",

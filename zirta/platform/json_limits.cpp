@@ -35,10 +35,14 @@ bool jsonNestingWithin(std::string_view text, size_t limit) {
 }
 
 std::optional<nlohmann::json> parseBoundedJSON(std::string_view text) {
-  if (!jsonNestingWithin(text)) return std::nullopt;
-  nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-  if (parsed.is_discarded()) return std::nullopt;
-  return parsed;
+  if (text.size() > kMaxJSONBytes || !jsonNestingWithin(text)) return std::nullopt;
+  try {
+    nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_discarded()) return std::nullopt;
+    return parsed;
+  } catch (const std::exception&) {
+    return std::nullopt;  // out of memory: not readable either
+  }
 }
 
 }  // namespace zirta::platform

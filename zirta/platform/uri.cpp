@@ -76,6 +76,9 @@ std::optional<std::string> ipLiteral(std::string_view literal) {
     }
     return std::string(inside);
   }
+  for (char c : inside) {
+    if (!isHex(c) && c != ':' && c != '.') return std::nullopt;
+  }
   const std::string address(inside);
   in6_addr parsed;
   if (inet_pton(AF_INET6, address.c_str(), &parsed) != 1) return std::nullopt;
@@ -116,6 +119,8 @@ std::optional<std::string> authorityHost(std::string_view authority) {
 }  // namespace
 
 std::optional<URIParts> parseURI(const std::string& address) {
+  // No part of an address may hold a NUL: C strings made of it would end early.
+  if (address.find('\0') != std::string::npos) return std::nullopt;
   std::string_view rest = address;
   const size_t colon = rest.find(':');
   if (colon == std::string_view::npos || colon == 0 || !isAlpha(rest[0])) return std::nullopt;

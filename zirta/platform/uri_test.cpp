@@ -10,8 +10,9 @@ namespace zirta::platform {
 namespace {
 
 TEST(Addresses, AreCheckedAndTakenApartByTheGenericSyntax) {
+  using namespace std::string_literals;
   struct Case {
-    const char* address;
+    std::string address;
     std::optional<URIParts> parts;
   } cases[] = {
       {"whatsapp://send?phone=393331234567&text=S%C3%AC%2C%20a%20dopo", URIParts{"send", ""}},
@@ -39,6 +40,11 @@ TEST(Addresses, AreCheckedAndTakenApartByTheGenericSyntax) {
       {"imessage://\xc3\xa8", std::nullopt},
       {"imessage://a\nb", std::nullopt},
       {"imessage://a#b#c", std::nullopt},
+      // A NUL anywhere, even inside an address literal, ends no check early.
+      {"o://[::\0]"s, std::nullopt},
+      {"https://[::1\0]evil/d"s, std::nullopt},
+      {"https://github.com/login/device\0javascript:x"s, std::nullopt},
+      {"https://[v1.\0]/"s, std::nullopt},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.address);

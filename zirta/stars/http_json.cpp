@@ -2,6 +2,7 @@
 
 #include "zirta/platform/ascii.h"
 #include "zirta/platform/http.h"
+#include "zirta/platform/json_limits.h"
 
 namespace zirta {
 
@@ -34,42 +35,11 @@ HttpJSONAnswer answerFrom(const platform::HttpResponse& response) {
   return answer;
 }
 
-// The deepest nesting in `bytes`, counting brackets outside strings; stops counting once past
-// `limit`. Malformed text may count wrong: the parser refuses it anyway.
-int nestingDepth(std::string_view bytes, int limit) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    char c = bytes[i];
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      deepest = std::max(deepest, ++depth);
-      if (deepest > limit) return deepest;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
 }  // namespace
 
 std::optional<nlohmann::json> decodeJSONBody(std::string_view bytes) {
-  if (bytes.empty() || bytes.size() > kMaxJSONBody) return std::nullopt;
-  if (nestingDepth(bytes, kMaxJSONDepth) > kMaxJSONDepth) return std::nullopt;
-  try {
-    nlohmann::json value = nlohmann::json::parse(bytes, nullptr, false);
-    if (value.is_object() || value.is_array()) return value;
-  } catch (const std::exception&) {
-    // Out of memory: not readable either.
-  }
+  std::optional<nlohmann::json> value = platform::parseBoundedJSON(bytes);
+  if (value && (value->is_object() || value->is_array())) return value;
   return std::nullopt;
 }
 

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "zirta/platform/json_limits.h"
+
 namespace zirta {
 
 struct HttpJSONRequest {
@@ -46,8 +48,8 @@ std::vector<HttpJSONAnswer> httpJSONAll(const std::vector<HttpJSONRequest>& requ
 
 // The deepest nesting of arrays and objects, and the largest body, read as JSON. Deeper or
 // larger values could not be copied, compared or printed without exhausting the stack or memory.
-inline constexpr int kMaxJSONDepth = 512;
-inline constexpr size_t kMaxJSONBody = 16u << 20;
+inline constexpr int kMaxJSONDepth = static_cast<int>(platform::kMaxJSONDepth);
+inline constexpr size_t kMaxJSONBody = platform::kMaxJSONBytes;
 
 // `bytes` as a JSON object or array; nothing for anything else (empty, a scalar, invalid JSON,
 // nesting deeper than kMaxJSONDepth, more than kMaxJSONBody bytes).

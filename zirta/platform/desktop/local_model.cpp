@@ -8,6 +8,8 @@
 
 #include "zirta/platform/ascii.h"
 #include "zirta/platform/desktop/desktop.h"
+#include "zirta/platform/json_limits.h"
+#include "zirta/platform/local_model_answers.h"
 #include "zirta/platform/loopback_host.h"
 
 namespace zirta::platform::desktop {
@@ -18,7 +20,7 @@ using nlohmann::json;
 using Clock = std::chrono::steady_clock;
 
 // Answers larger than this are not from a chat server.
-constexpr size_t kMaxAnswer = 16 << 20;
+constexpr size_t kMaxAnswer = kMaxJSONBytes;
 
 struct UrlDeleter {
   void operator()(CURLU* url) const { curl_url_cleanup(url); }
@@ -116,19 +118,7 @@ std::optional<std::vector<std::string>> listModelsWithin(std::string_view base,
   if (!url) return std::nullopt;
   auto answer = exchange(url.get(), nullptr, timeout);
   if (!answer || answer->status != 200) return std::nullopt;
-  json parsed = json::parse(answer->body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  auto data = parsed.find("data");
-  if (data == parsed.end() || !data->is_array()) return std::nullopt;
-  std::vector<std::string> names;
-  for (const auto& entry : *data) {
-    if (!entry.is_object()) continue;
-    auto id = entry.find("id");
-    if (id != entry.end() && id->is_string() && !id->get<std::string>().empty()) {
-      names.push_back(id->get<std::string>());
-    }
-  }
-  return names;
+  return modelNamesIn(answer->body);
 }
 
 }  // namespace
@@ -169,17 +159,7 @@ std::optional<std::string> chatCompletion(const LocalModelServer& server, const 
 
   auto answer = exchange(url.get(), &body, deadline - Clock::now());
   if (!answer || answer->status < 200 || answer->status > 299) return std::nullopt;
-  json parsed = json::parse(answer->body, nullptr, false);
-  if (parsed.is_discarded() || !parsed.is_object()) return std::nullopt;
-  auto choices = parsed.find("choices");
-  if (choices == parsed.end() || !choices->is_array() || choices->empty()) return std::nullopt;
-  const json& first = choices->front();
-  if (!first.is_object()) return std::nullopt;
-  auto message = first.find("message");
-  if (message == first.end() || !message->is_object()) return std::nullopt;
-  auto content = message->find("content");
-  if (content == message->end() || !content->is_string()) return std::nullopt;
-  return content->get<std::string>();
+  return completionTextIn(answer->body);
 }
 
 }  // namespace zirta::platform::desktop
