@@ -161,6 +161,7 @@ export function createScene(hash, fetchFn) {
     scene.loadWeek();
     scene.loadUpdate(false);
     scene.loadStars(false);
+    scene.loadSky();
     scene.loadConstellations();
     scene.loadHistory();
     if (store.get().visible) startTimers();

@@ -346,6 +346,18 @@ export function demoAnswer(world, route, params = {}) {
       };
     case 'storia':
       return { storia: copy(w.history), problemi: incidentsOf(w.history) };
+    case 'cielo': {
+      const sky = w.sky || (w.sky = { seguite: [], pagine: [], regole: { soglia: 1, ripresa: 0, avvisaGuardare: false }, componenti: {} });
+      const out = copy(sky);
+      if (typeof params.segui === 'string') {
+        const on = params.on !== '0';
+        sky.seguite = sky.seguite.filter((id) => id !== params.segui).concat(on ? [params.segui] : []);
+        out.seguite = copy(sky.seguite);
+        out.esito = on ? 'Seguo la stella: ti avviso a ogni cambio di luce.' : 'Non la seguo più.';
+      }
+      if (typeof params.aggiungi === 'string') out.errore = 'Nella demo non si aggiungono pagine.';
+      return out;
+    }
     case 'settimana':
       return copy(w.week);
     case 'settings':

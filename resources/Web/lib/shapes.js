@@ -44,6 +44,10 @@ export const SHAPES = {
   },
   stelle: { keys: { stelle: list }, items: { stelle: STAR }, open: true },
   catalogo: { keys: { servizi: list }, items: { servizi: SERVICE }, open: true },
+  cielo: {
+    keys: { seguite: list, pagine: list, regole: obj, componenti: obj },
+    optional: ['esito', 'errore'],
+  },
   settimana: { keys: { arrivati: int, nelSilenzio: int, onde: int, minuti: int } },
   silenzio: {
     keys: { scorciatoie: bool, voluto: bool, acceso: bool, nonDisturbare: maybe(bool), dalle: text, alle: text },

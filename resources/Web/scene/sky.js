@@ -74,6 +74,34 @@ export function skyActions({ store, api, call, succeeded, scene }) {
 
   const openLink = (url) => url && api('apri', { url });
 
+  // The sky's own choices: the followed stars, the added pages, the alert rules.
+  async function loadSky() {
+    const r = await api('cielo');
+    if (r.data && Array.isArray(r.data.seguite)) store.set({ sky: r.data });
+  }
+
+  async function skyAction(name, params, noteId) {
+    const r = await call(name, 'cielo', params);
+    if (r.data && Array.isArray(r.data.seguite)) store.set({ sky: r.data });
+    const text = r.ok ? r.data.esito : r.error;
+    if (noteId) store.set((s) => ({ starNotes: { ...s.starNotes, [noteId]: { ok: r.ok, text } } }));
+    return { ok: r.ok, text };
+  }
+
+  const followStar = (id, on) => skyAction(`segui:${id}`, { segui: id, on: on ? '1' : '0' }, id);
+
+  async function addPage(address) {
+    const done = await skyAction('pagina', { aggiungi: address });
+    if (done.ok) loadStars(true);
+    return done;
+  }
+
+  async function removePage(id) {
+    const done = await skyAction(`togli:${id}`, { togli: id });
+    if (done.ok) loadStars(true);
+    return done;
+  }
+
   return {
     loadStars,
     loadConstellations,
@@ -85,5 +113,9 @@ export function skyActions({ store, api, call, succeeded, scene }) {
     showService,
     hideConstellation,
     openLink,
+    loadSky,
+    followStar,
+    addPage,
+    removePage,
   };
 }

@@ -152,6 +152,7 @@ function StarRow({ st, s, scene }) {
       onClick=${() => scene.expandStar(st.id)}>
       <${Light} luce=${st.luce} size=${16} />
       <span class="stella-nome">${st.nome}</span>
+      ${(s.sky?.seguite || []).includes(st.id) ? html`<span class="etichetta stella-seguita">${SKY.followed}</span>` : null}
       <span class="stella-parola">${LIGHT_WORDS[st.luce]}</span>
       <span class="stella-riassunto">${st.riassunto}</span>
     </button>
@@ -161,6 +162,7 @@ function StarRow({ st, s, scene }) {
 
 function StarDetail({ st, s, scene }) {
   const items = Array.isArray(st.voci) ? st.voci : [];
+  const followed = (s.sky?.seguite || []).includes(st.id);
   const note = s.starNotes[st.id];
   const metric = st.metrica && typeof st.metrica === 'object' ? st.metrica : null;
   return html`<div class="stella-dettaglio">
@@ -195,6 +197,13 @@ function StarDetail({ st, s, scene }) {
         : null}
       ${st.link
         ? html`<button type="button" class="piccolo" onClick=${() => scene.openLink(st.link)}>${SKY.statusPage}</button>`
+        : null}
+      ${followed || troubled(st)
+        ? html`<button type="button" class="piccolo" title=${SKY.followHint}
+            disabled=${s.busy[`segui:${st.id}`]} aria-pressed=${followed ? 'true' : 'false'}
+            onClick=${() => scene.followStar(st.id, !followed)}>
+            ${followed ? SKY.unfollow : SKY.follow}
+          </button>`
         : null}
       <button type="button" class="piccolo quieto" onClick=${() => scene.hideStar(st.id)}>${SKY.hideStar}</button>
     </div>
@@ -238,6 +247,41 @@ function Timeline({ id, s }) {
   </figure>`;
 }
 
+function AddedPages({ s, scene }) {
+  const [address, setAddress] = useState('');
+  const [outcome, setOutcome] = useState(null);
+  const pages = s.sky?.pagine || [];
+  async function add(e) {
+    e.preventDefault();
+    const done = await scene.addPage(address.trim());
+    setOutcome(done);
+    if (done.ok) setAddress('');
+  }
+  return html`<div class="catalogo-gruppo pagine-aggiunte">
+    <h3 class="etichetta">${SKY.addPage}</h3>
+    <p class="tenue">${SKY.addPageHint}</p>
+    <form class="riga-modulo" onSubmit=${add}>
+      <input type="text" inputmode="url" autocomplete="off" spellcheck="false" aria-label=${SKY.pageAddress} placeholder=${SKY.pagePlaceholder} value=${address}
+        onInput=${(e) => setAddress(e.currentTarget.value)} />
+      <button type="submit" class="piccolo" disabled=${s.busy.pagina || !address.trim()}>
+        ${s.busy.pagina ? html`<${Spinner} label=${SKY.adding} />` : SKY.add}
+      </button>
+    </form>
+    ${outcome ? html`<p class=${`esito ${outcome.ok ? 'esito-ok' : 'esito-errore'}`} role="status">${outcome.text}</p>` : null}
+    ${pages.length
+      ? html`<ul class="catalogo-voci" role="list" aria-label=${SKY.addedPages}>
+          ${pages.map(
+            (p) => html`<li key=${p.id}>
+              <span>${p.nome}</span>
+              <button type="button" class="piccolo quieto" disabled=${s.busy[`togli:${p.id}`]}
+                onClick=${() => scene.removePage(p.id)}>${SKY.removePage}</button>
+            </li>`,
+          )}
+        </ul>`
+      : null}
+  </div>`;
+}
+
 function Catalog({ s, scene }) {
   const list = s.catalog;
   if (!list) return html`<div class="catalogo"><${Spinner} label=${SKY.openingCatalog} /></div>`;
@@ -263,5 +307,6 @@ function Catalog({ s, scene }) {
         </ul>
       </div>`,
     )}
+    <${AddedPages} s=${s} scene=${scene} />
   </div>`;
 }
