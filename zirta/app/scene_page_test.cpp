@@ -283,6 +283,45 @@ TEST_F(SceneEndToEnd, AUserLeavesKeepsRewritesAndChangesSettings) {
 
 // Every answer the page takes on its way through the views has the shape the page reads (the
 // same check the demo's data passes); the probe lists the lines that do not.
+// In the sky, a hand follows the broken star until it works again, then tries to add a status
+// page over plain http, which is refused with its reason.
+TEST_F(SceneEndToEnd, FollowsABrokenStarAndSaysWhyAPageWasNotAdded) {
+  ASSERT_TRUE(platform::Preferences(home_.path()).update({{"extraStars", {"vercel"}}}));
+  const std::string run = script(R"JS(
+    const out = {};
+    const star = await until('la stella rotta', () =>
+      [...document.querySelectorAll('.stella-riga')].find((r) => words(r).includes('Vercel')));
+    star.querySelector('.stella-riga-testa').click();
+    const detail = await until('la stella aperta', () => star.querySelector('.stella-dettaglio'));
+    await press(detail, 'seguila finché torna');
+    const note = await until('la risposta', () => detail.querySelector('.esito'));
+    await until('il bottone che smette', () => buttonIn(detail, 'non seguirla più'));
+    out.follow = { note: words(note), mark: !!star.querySelector('.stella-seguita') };
+
+    await press(document.querySelector('.cielo-piede'), 'aggiungi stelle');
+    const form = await until('il modulo delle pagine', () => document.querySelector('.pagine-aggiunte form'));
+    await settle();
+    type(form.querySelector('input'), 'http://status.example.com');
+    await settle();
+    form.querySelector('button[type=submit]').click();
+    const refused = await until('il rifiuto', () => document.querySelector('.pagine-aggiunte .esito'));
+    out.page = words(refused);
+    return JSON.stringify(out);
+  )JS");
+  auto result = testing::runScene(home_.path(), {.script = run});
+  ASSERT_TRUE(result.probe) << result.out;
+  const json page = json::parse(*result.probe, nullptr, false);
+  EXPECT_EQ(
+      page["follow"],
+      (json{{"note", "Seguo Vercel: ti avviso a ogni cambio di luce finché torna a funzionare."},
+            {"mark", true}}))
+      << *result.probe;
+  EXPECT_EQ(page["page"], "serve un indirizzo https: una pagina di stato non si legge in chiaro");
+  EXPECT_EQ(platform::Preferences(home_.path()).get("stelleSeguite"),
+            (json::array({json{{"id", "vercel"}, {"luce", ""}}})));
+  EXPECT_FALSE(platform::Preferences(home_.path()).get("stellePersonali").has_value());
+}
+
 TEST_F(SceneEndToEnd, OrleasAnswersHaveTheShapesThePageReads) {
   const std::string run = script(R"JS(
     await until('la marea', () => rowOf('Mi mandi il preventivo?'));
