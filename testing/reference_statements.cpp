@@ -94,6 +94,11 @@ WHERE m.folderID IN ({sent}) AND m.deleted = 0 AND m.messageKey IS NOT NULL AND 
 WHERE i.id IN ({ids}))sql",
     .thunderbirdLatest =
         R"sql(SELECT MAX(date) FROM messages WHERE deleted = 0 AND folderID IS NOT NULL AND messageKey IS NOT NULL)sql",
+    .iosAddressBook =
+        R"sql(SELECT IFNULL(p.First, ''), IFNULL(p.Last, ''), mv.property, IFNULL(mv.value, '')
+FROM ABMultiValue mv JOIN ABPerson p ON p.ROWID = mv.record_id
+WHERE mv.property IN (3, 4)
+ORDER BY p.ROWID, mv.UID)sql",
 };
 
 }  // namespace

@@ -51,10 +51,14 @@ std::string hhmm(double date) { return localText(date, "%H:%M"); }
 std::vector<Debt> callDebts(ScanContext& context, const SourceStatements& statements) {
   std::optional<Database> db = Database::open(callDBPath(context.home), context.problems);
   if (!db) return {};
+  return callDebtsIn(*db, contactNames(context.home), context, statements);
+}
 
+std::vector<Debt> callDebtsIn(const Database& db, const ContactNames& names, ScanContext& context,
+                              const SourceStatements& statements) {
   const std::string since = decimal(context.now - kReferenceDateOffset - kLookBack);
   std::vector<CallRecord> calls;
-  db->query(
+  db.query(
       withValues(statements.calls, {{"since", since}}), context.problems, [&](sqlite3_stmt* row) {
         std::string address = str(row, 0).value_or("");
         if (address.empty()) return;
@@ -63,10 +67,11 @@ std::vector<Debt> callDebts(ScanContext& context, const SourceStatements& statem
         const bool spoke = sqlite3_column_int64(row, 4) == 1 || sqlite3_column_int64(row, 3) == 1;
         calls.push_back({std::move(address), str(row, 1).value_or(""), date, spoke});
       });
-  return missedCallDebts(calls, context);
+  return missedCallDebts(calls, names, context);
 }
 
-std::vector<Debt> missedCallDebts(const std::vector<CallRecord>& calls, ScanContext& context) {
+std::vector<Debt> missedCallDebts(const std::vector<CallRecord>& calls, const ContactNames& names,
+                                  ScanContext& context) {
   std::map<std::string, double> lastContact;
   std::map<std::string, Missed> missed;
   for (const CallRecord& call : calls) {
@@ -95,7 +100,7 @@ std::vector<Debt> missedCallDebts(const std::vector<CallRecord>& calls, ScanCont
       if (key.find('@') == std::string::npos && codePoints(key) == kPhoneKeyLength) {
         lookup = kHomeCountryCode + key;
       }
-      name = displayName(lookup, contactNames(context.home));
+      name = displayName(lookup, names);
     }
     std::string time = hhmm(pending.back());
     std::string text = pending.size() == 1 ? texts::fill(texts::kCalledOnce, {time})

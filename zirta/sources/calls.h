@@ -3,10 +3,13 @@
 // its own context.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "zirta/core/contacts.h"
 #include "zirta/core/debt.h"
+#include "zirta/sources/database.h"
 #include "zirta/sources/statements.h"
 
 namespace zirta {
@@ -25,11 +28,17 @@ struct CallRecord {
 // The missed-call debts of `calls` (in time order), one per caller whose missed calls came after
 // the last call the user answered or made with them, ordered by caller key. Adds the number of
 // callers with missed calls to context.read["Chiamate"].
-std::vector<Debt> missedCallDebts(const std::vector<CallRecord>& calls, ScanContext& context);
+// Callers are named by the name stored with their first missed call, else through `names`.
+std::vector<Debt> missedCallDebts(const std::vector<CallRecord>& calls, const ContactNames& names,
+                                  ScanContext& context);
 
 // Debts of the missed calls in context.home's call history, one per caller, ordered by caller
 // key. Sets context.read["Chiamate"] when the database opens; problems go to `context`.
 std::vector<Debt> callDebts(ScanContext& context,
                             const SourceStatements& statements = scanStatements());
+
+// The same on the open call history `db`, naming callers with `names`.
+std::vector<Debt> callDebtsIn(const Database& db, const ContactNames& names, ScanContext& context,
+                              const SourceStatements& statements);
 
 }  // namespace zirta

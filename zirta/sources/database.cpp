@@ -62,7 +62,7 @@ std::string readOnlyURI(const std::filesystem::path& path) {
 }
 
 std::optional<Database> Database::attempt(const std::filesystem::path& path, int& rc,
-                                          std::string& problem) {
+                                          std::string& problem, bool snapshot) {
   // SQLite opens the database and its write-ahead files with a blocking open(): a FIFO there
   // would hold the run for ever, a device would be read without end. Only regular files are
   // handed to it; a missing file is left to SQLite's own answer.
@@ -77,8 +77,8 @@ std::optional<Database> Database::attempt(const std::filesystem::path& path, int
     }
   }
   sqlite3* db = nullptr;
-  rc = sqlite3_open_v2(readOnlyURI(path).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
-                       nullptr);
+  const std::string uri = readOnlyURI(path) + (snapshot ? "&immutable=1" : "");
+  rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
   if (rc == SQLITE_OK) {
     // A file that is not a database only shows itself at the first read; the schema read
     // surfaces it here, as an opening failure.
@@ -96,6 +96,15 @@ std::optional<Database> Database::open(const std::filesystem::path& path,
   int rc = SQLITE_OK;
   std::string problem;
   std::optional<Database> db = attempt(path, rc, problem);
+  if (!db) problems.push_back(std::move(problem));
+  return db;
+}
+
+std::optional<Database> Database::openSnapshot(const std::filesystem::path& path,
+                                               std::vector<std::string>& problems) {
+  int rc = SQLITE_OK;
+  std::string problem;
+  std::optional<Database> db = attempt(path, rc, problem, /*snapshot=*/true);
   if (!db) problems.push_back(std::move(problem));
   return db;
 }

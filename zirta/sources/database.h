@@ -47,6 +47,10 @@ class Database {
   // `problems` and gives nothing.
   static std::optional<Database> open(const std::filesystem::path& path,
                                       std::vector<std::string>& problems);
+  // The same for a file that no application writes any more (a copy in a phone's backup):
+  // opened "immutable", so SQLite takes no lock and creates no "-wal" or "-shm" file beside it.
+  static std::optional<Database> openSnapshot(const std::filesystem::path& path,
+                                              std::vector<std::string>& problems);
 
   // Like open, for a database whose owner writes through a rollback journal: one that is busy
   // with a write is tried once more after a short wait; still busy, it gives nothing and
@@ -70,7 +74,7 @@ class Database {
   explicit Database(sqlite3* db) : db_(db) {}
   // One attempt: the database, or nothing with SQLite's result code and the problem line.
   static std::optional<Database> attempt(const std::filesystem::path& path, int& rc,
-                                         std::string& problem);
+                                         std::string& problem, bool snapshot = false);
   sqlite3* db_ = nullptr;
 };
 

@@ -4,6 +4,7 @@
 #include <charconv>
 #include <string>
 
+#include "zirta/core/contacts.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/xdg.h"
@@ -72,7 +73,7 @@ std::vector<Debt> gnomeCallsDebts(ScanContext& context, const SourceStatements& 
   // Rows are kept in the order they were written; the rules need time order.
   std::stable_sort(calls.begin(), calls.end(),
                    [](const CallRecord& a, const CallRecord& b) { return a.date < b.date; });
-  return missedCallDebts(calls, context);
+  return missedCallDebts(calls, contactNames(context.home), context);
 }
 
 }  // namespace zirta

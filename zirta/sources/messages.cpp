@@ -33,13 +33,18 @@ std::string joinLast(const std::vector<std::string>& texts, size_t count) {
 std::vector<Debt> messagesDebts(ScanContext& context, const SourceStatements& statements) {
   auto db = Database::open(messagesPath(context.home), context.problems);
   if (!db) return {};
+  return messagesDebtsIn(*db, contactNames(context.home), context, statements);
+}
+
+std::vector<Debt> messagesDebtsIn(const Database& db, const ContactNames& names,
+                                  ScanContext& context, const SourceStatements& statements) {
   const auto since = static_cast<int64_t>((context.now - kReferenceDateOffset - kLookBack) * 1e9);
   const std::string sql = withValues(statements.messages, {{"since", std::to_string(since)}});
 
   // Conversations in the order they first appear; the scan sorts later anyway.
   std::map<std::string, Conversation> conversations;
   std::vector<const std::string*> order;
-  Statement stmt = db->prepare(sql, context.problems);
+  Statement stmt = db.prepare(sql, context.problems);
   while (stmt.step()) {
     sqlite3_stmt* row = stmt.get();
     auto identifier = str(row, 0);
@@ -58,9 +63,8 @@ std::vector<Debt> messagesDebts(ScanContext& context, const SourceStatements& st
     }
     it->second.texts.push_back(std::move(text));
   }
-  context.read[kChannelMessages] = static_cast<int64_t>(conversations.size());
+  context.read[kChannelMessages] += static_cast<int64_t>(conversations.size());
 
-  const ContactNames& names = contactNames(context.home);
   std::vector<Debt> debts;
   for (const std::string* identifier : order) {
     const Conversation& c = conversations.at(*identifier);

@@ -2,9 +2,12 @@
 // messages from the last 14 days.
 #pragma once
 
+#include <filesystem>
 #include <vector>
 
+#include "zirta/core/contacts.h"
 #include "zirta/core/debt.h"
+#include "zirta/sources/database.h"
 #include "zirta/sources/statements.h"
 
 namespace zirta {
@@ -13,5 +16,10 @@ namespace zirta {
 // reports problems in `context`.
 std::vector<Debt> messagesDebts(ScanContext& context,
                                 const SourceStatements& statements = scanStatements());
+
+// The same on the open database `db` (chat.db's tables, as an iPhone's sms.db has them), naming
+// people with `names`; adds its conversations to context.read["Messaggi"].
+std::vector<Debt> messagesDebtsIn(const Database& db, const ContactNames& names,
+                                  ScanContext& context, const SourceStatements& statements);
 
 }  // namespace zirta

@@ -56,6 +56,9 @@ struct SourceStatements {
   std::string_view thunderbirdIdentities;
   // The date of the newest live message.
   std::string_view thunderbirdLatest;
+  // An iPhone's address book: the phones (property 3) and e-mail addresses (4) of each card
+  // with its given and family name, card by card.
+  std::string_view iosAddressBook;
 };
 
 // The statements the scan runs.

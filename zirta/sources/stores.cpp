@@ -6,6 +6,7 @@
 #include "zirta/sources/calls.h"
 #include "zirta/sources/chatty.h"
 #include "zirta/sources/gnome_calls.h"
+#include "zirta/sources/iphone_sources.h"
 #include "zirta/sources/mail.h"
 #include "zirta/sources/messages.h"
 #include "zirta/sources/paths.h"
@@ -51,6 +52,26 @@ constexpr StoreFeed kCallsFeeds[] = {
      .readKey = kChannelCalls,
      .enabled = &Settings::calls,
      .debts = [](ScanContext& c, const SourceStatements& s) { return callDebts(c, s); },
+     .namedInReport = false},
+};
+
+constexpr StoreFeed kIPhoneFeeds[] = {
+    {.channel = kChannelMessages,
+     .readKey = kChannelMessages,
+     .enabled = &Settings::messages,
+     .debts = iphoneMessagesDebts},
+    {.channel = kChannelWhatsApp,
+     .readKey = kChannelWhatsApp,
+     .enabled = &Settings::whatsapp,
+     .debts = iphoneWhatsAppDebts},
+    {.channel = kChannelGroup,
+     .readKey = kReadGroups,
+     .enabled = &Settings::groups,
+     .debts = iphoneGroupDebts},
+    {.channel = kChannelCalls,
+     .readKey = kChannelCalls,
+     .enabled = &Settings::calls,
+     .debts = iphoneCallDebts,
      .namedInReport = false},
 };
 
@@ -168,6 +189,17 @@ const MessageStore kStores[] = {
      .macStore = true,
      .application = "Messaggi",
      .uriScheme = "imessage"},
+    {.id = "iphone",
+     .name = "Backup dell'iPhone",
+     .feeds = kIPhoneFeeds,
+     .lookedFor = "~/iPhone, ~/Backup, ~/Documents o la cartella scelta: <UDID>/Manifest.db",
+     .locate = iphoneBackupManifest,
+     .watched = iphoneBackupWatched,
+     .schema = &kIPhoneReportSection,
+     .freshness = iphoneFreshness,
+     .macStore = false,
+     .application = "iPhone",
+     .uriScheme = ""},
     {.id = "chatty",
      .name = "Chatty",
      .feeds = kChattyFeeds,

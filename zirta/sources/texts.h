@@ -109,6 +109,39 @@ inline constexpr std::string_view kSignalNestedJSON =
 inline constexpr std::string_view kSignalKeyFromConfig = "config.json";
 inline constexpr std::string_view kSignalKeyFromKeyring = "portachiavi ({backend})";
 
+// The iPhone's backup.
+inline constexpr std::string_view kBackupListMissing =
+    "{file} del backup dell'iPhone in {folder}: non trovato";
+inline constexpr std::string_view kBackupListUnreadable =
+    "{file} del backup dell'iPhone in {folder}: non è un elenco di proprietà leggibile entro i "
+    "nostri limiti";
+inline constexpr std::string_view kBackupInProgress =
+    "Il backup dell'iPhone in {folder} è ancora in corso: lo salto";
+inline constexpr std::string_view kBackupEncrypted =
+    "Il backup dell'iPhone in {folder} è cifrato: serve la sua password";
+inline constexpr std::string_view kBackupOld =
+    "Il backup dell'iPhone ha {days} giorni: collega il telefono e rifallo (idevicebackup2 "
+    "backup {folder})";
+inline constexpr std::string_view kBackupFileProblem = "{file} (backup dell'iPhone): {error}";
+inline constexpr std::string_view kBackupFileNotListed = "non è nel backup";
+inline constexpr std::string_view kBackupFileIDInvalid =
+    "il suo nome nel backup non è di 40 cifre esadecimali: rifiutato";
+inline constexpr std::string_view kBackupFileMissing = "elencato nel backup ma assente";
+inline constexpr std::string_view kBackupFileLinked =
+    "è un collegamento che può portare fuori dal backup: rifiutato";
+inline constexpr std::string_view kBackupMissingColumns = "mancano le colonne {columns}";
+// After each line of the source report about the backup's stores.
+inline constexpr std::string_view kBackupAge = " (backup dell'iPhone di {when})";
+inline constexpr std::string_view kSourcesIPhoneMessages =
+    "Messaggi dell'iPhone: ultimo messaggio {ago}, non letti in totale: {count}";
+inline constexpr std::string_view kSourcesIPhoneWhatsApp =
+    "WhatsApp dell'iPhone: ultimo messaggio {ago}, ricevuti nelle ultime 24 h: {count}";
+inline constexpr std::string_view kSourcesIPhoneCalls =
+    "Chiamate dell'iPhone: ultima {ago}, in archivio {count}";
+inline constexpr std::string_view kSourcesIPhoneContacts = "Rubrica dell'iPhone: {count} contatti";
+inline constexpr std::string_view kSourcesIPhoneEncrypted =
+    "Backup dell'iPhone in {folder}: cifrato";
+
 // Missed calls.
 inline constexpr std::string_view kCalledOnce = "Ti ha chiamato alle {time}";
 inline constexpr std::string_view kCalledMany = "Ti ha chiamato {n} volte, l'ultima alle {time}";

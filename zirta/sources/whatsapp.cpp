@@ -74,12 +74,16 @@ std::vector<WAMessage> waMessages(const Database& db, int64_t session, int limit
 std::vector<Debt> whatsappDebts(ScanContext& context, const SourceStatements& statements) {
   std::optional<Database> db = Database::open(waPath(context.home), context.problems);
   if (!db) return {};
+  return whatsappDebtsIn(*db, contactNames(context.home), context, statements);
+}
 
+std::vector<Debt> whatsappDebtsIn(const Database& db, const ContactNames& names,
+                                  ScanContext& context, const SourceStatements& statements) {
   std::vector<Chat> chats;
   if (Statement stmt =
-          db->prepare(withValues(statements.whatsappChats,
-                                 {{"personalJidSuffix", std::string(kPersonalJidSuffix)}}),
-                      context.problems)) {
+          db.prepare(withValues(statements.whatsappChats,
+                                {{"personalJidSuffix", std::string(kPersonalJidSuffix)}}),
+                     context.problems)) {
     while (stmt.step()) {
       sqlite3_stmt* row = stmt.get();
       chats.push_back({sqlite3_column_int64(row, 0), str(row, 1).value_or(""),
@@ -88,19 +92,18 @@ std::vector<Debt> whatsappDebts(ScanContext& context, const SourceStatements& st
   } else {
     context.problems.emplace_back(texts::kWhatsAppSchemaChanged);
   }
-  context.read[kChannelWhatsApp] = static_cast<int64_t>(chats.size());
+  context.read[kChannelWhatsApp] += static_cast<int64_t>(chats.size());
 
   std::vector<Debt> debts;
   for (const Chat& chat : chats) {
     // A negative count is WhatsApp's "marked as unread": one message tells whose turn it is.
     int limit = chat.unread < 0 ? 1 : static_cast<int>(std::min(chat.unread, kMaxMessages));
-    std::vector<WAMessage> incoming = waMessages(*db, chat.key, limit, context, statements);
+    std::vector<WAMessage> incoming = waMessages(db, chat.key, limit, context, statements);
     std::erase_if(incoming, [](const WAMessage& m) { return m.fromMe; });
     if (incoming.empty()) continue;
     if (context.now - incoming.front().date > kLookBack) continue;
 
     std::string handle = "+" + chat.jid.substr(0, chat.jid.find('@'));
-    const ContactNames& names = contactNames(context.home);
     std::string name;
     if (auto it = names.find(phoneKey(handle)); it != names.end()) {
       name = it->second;

@@ -4,10 +4,12 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "zirta/core/contacts.h"
 #include "zirta/core/debt.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/statements.h"
@@ -39,5 +41,10 @@ std::vector<WAMessage> waMessages(const Database& db, int64_t session, int limit
 // Sets context.read["WhatsApp"] when the database opens; problems go to `context`.
 std::vector<Debt> whatsappDebts(ScanContext& context,
                                 const SourceStatements& statements = scanStatements());
+
+// The same on the open database `db`, naming people with `names`; adds its chats to
+// context.read["WhatsApp"].
+std::vector<Debt> whatsappDebtsIn(const Database& db, const ContactNames& names,
+                                  ScanContext& context, const SourceStatements& statements);
 
 }  // namespace zirta

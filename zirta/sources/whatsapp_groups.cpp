@@ -49,20 +49,24 @@ std::vector<Debt> whatsappGroupDebts(ScanContext& context, std::string_view key,
                                      const SourceStatements& statements) {
   std::optional<Database> db = Database::open(waPath(context.home), context.problems);
   if (!db) return {};
+  return whatsappGroupDebtsIn(*db, context, key, statements);
+}
 
+std::vector<Debt> whatsappGroupDebtsIn(const Database& db, ScanContext& context,
+                                       std::string_view key, const SourceStatements& statements) {
   std::vector<Group> groups;
-  db->query(statements.whatsappGroups, context.problems, [&](sqlite3_stmt* row) {
+  db.query(statements.whatsappGroups, context.problems, [&](sqlite3_stmt* row) {
     groups.push_back({sqlite3_column_int64(row, 0), clean(str(row, 1).value_or("")),
                       sqlite3_column_int64(row, 2)});
   });
-  context.read[kReadGroups] = static_cast<int64_t>(groups.size());
+  context.read[kReadGroups] += static_cast<int64_t>(groups.size());
 
   std::vector<Debt> debts;
   for (const Group& group : groups) {
     // A negative count marks the group unread: the window is its last message.
     size_t window = group.unread < 0 ? 1 : static_cast<size_t>(std::min(group.unread, kMaxWindow));
     std::vector<WAMessage> messages =
-        waMessages(*db, group.key, static_cast<int>(window + 1), context, statements);
+        waMessages(db, group.key, static_cast<int>(window + 1), context, statements);
     size_t start = messages.size() > window ? messages.size() - window : 0;
     const WAMessage* before = start > 0 ? &messages[start - 1] : nullptr;
 

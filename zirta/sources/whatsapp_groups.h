@@ -3,11 +3,13 @@
 // computed once and thread-safe.
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "zirta/core/debt.h"
+#include "zirta/sources/database.h"
 #include "zirta/sources/statements.h"
 
 namespace zirta {
@@ -27,5 +29,9 @@ std::vector<Debt> whatsappGroupDebts(ScanContext& context,
 // The same, looking for `key` (an empty key finds no mention).
 std::vector<Debt> whatsappGroupDebts(ScanContext& context, std::string_view key,
                                      const SourceStatements& statements = scanStatements());
+
+// The same on the open database `db`; adds its groups to context.read["Gruppi"].
+std::vector<Debt> whatsappGroupDebtsIn(const Database& db, ScanContext& context,
+                                       std::string_view key, const SourceStatements& statements);
 
 }  // namespace zirta
