@@ -4,7 +4,9 @@
 // errors: the writer aborts. Thread-compatible.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -40,6 +42,16 @@ class IPhoneBackupWriter {
   void writeManifest(bool encrypted);
   // Replaces one of the backup's files by `bytes`.
   void writeRaw(const std::string& name, const std::string& bytes) const;
+
+  // Encrypts the backup as iOS does, once every file is in: a keybag whose four class keys are
+  // wrapped (RFC 3394) with the key `password` gives (PBKDF2-SHA-256 with `slowIterations`, then
+  // PBKDF2-SHA-1 with `iterations`), each listed file under a key of its own held in its row for
+  // class 3, Manifest.db under the ManifestKey, all with AES-256-CBC and a zero IV.
+  void encrypt(const std::string& password, uint32_t iterations = 10,
+               uint32_t slowIterations = 100);
+  // A keybag for `password` whose class keys, made at random, go to `classKeys`.
+  static std::string keybag(const std::string& password, uint32_t iterations,
+                            uint32_t slowIterations, std::map<uint32_t, std::string>& classKeys);
 
  private:
   std::filesystem::path folder_;

@@ -19,7 +19,9 @@
 #include "testing/fixture_home.h"
 #include "testing/hostile_bodies.h"
 #include "testing/signal_store.h"
+#include "testing/iphone_backup_writer.h"
 #include "testing/tar_image.h"
+#include "testing/temp_home.h"
 #include "zirta/core/clock.h"
 #include "zirta/update/release_manifest.h"
 
@@ -65,6 +67,37 @@ std::string vcardBook() {
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Nicol=C3=B2;Fran="
          "\r\n"
          "cesca;;;\r\nTEL;VALUE=uri:tel:+39-347-000-1111;ext=2\r\nEND:VCARD\r\n";
+}
+
+// An encrypted backup's keybag and its two property lists, as the tests' writer makes them,
+// with a few broken neighbours for the fuzzers to grow.
+std::vector<std::string> backupKeybags() {
+  std::map<uint32_t, std::string> keys;
+  const std::string bag = zirta::testing::IPhoneBackupWriter::keybag("segreta", 10, 100, keys);
+  std::string greedy = bag;
+  // ITER's value follows its tag and length: ask for more rounds than iOS ever does.
+  if (auto at = greedy.find("ITER"); at != std::string::npos)
+    greedy.replace(at + 8, 4, "\xff\xff\xff\xff");
+  return {bag, bag.substr(0, bag.size() / 2), greedy, std::string("UUID\0\0\0\x10", 8)};
+}
+
+std::vector<std::string> backupLists() {
+  zirta::testing::TempHome home;
+  zirta::testing::IPhoneBackupWriter backup(home.path(), 1.7e9);
+  std::vector<std::string> lists;
+  auto read = [&](const char* name) {
+    std::ifstream in(backup.folder() / name, std::ios::binary);
+    lists.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  read("Status.plist");
+  read("Manifest.plist");
+  backup.encrypt("segreta");
+  read("Manifest.plist");
+  lists.push_back(
+      "<?xml version=\"1.0\"?><plist version=\"1.0\"><dict><key>SnapshotState</key>"
+      "<string>finished</string><key>Date</key><date>2026-03-10T12:00:00Z</date></dict></plist>");
+  lists.push_back(zirta::testing::deepXMLList(40));
+  return lists;
 }
 
 // The same text in UTF-16 little-endian with its byte-order mark, for ASCII text.
@@ -300,6 +333,8 @@ std::map<std::string, std::vector<std::string>> seeds() {
        {zirta::testing::safeStorageWrap("peanuts", zirta::testing::kSignalTestKey)
             .value_or("v11" + std::string(80, '\x20')),
         "v10" + std::string(32, 'a'), "v11", "v11" + std::string(15, 'x')}},
+      {"keybag_fuzz", backupKeybags()},
+      {"backup_lists_fuzz", backupLists()},
       {"settings_fuzz",
        {R"({"messages": true, "alerts": "trelvo", "morning": 450, "evening": 1110,
             "importanti": ["Anna", "+39 333 123 4567"], "lasciati": ["x"]})",

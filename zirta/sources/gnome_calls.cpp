@@ -7,7 +7,7 @@
 #include "zirta/core/contacts.h"
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
-#include "zirta/platform/xdg.h"
+#include "zirta/platform/home.h"
 #include "zirta/sources/calls.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/texts.h"
@@ -26,7 +26,8 @@ bool isDigit(char c) { return c >= '0' && c <= '9'; }
 }  // namespace
 
 std::filesystem::path gnomeCallsPath(const std::filesystem::path& home) {
-  return platform::dataHome(home) / "calls" / "records.db";
+  // Our own data folder sits in the XDG data folder, beside GNOME Calls' own.
+  return platform::ownPlaces(home).data.parent_path() / "calls" / "records.db";
 }
 
 std::optional<double> gnomeCallsDate(std::string_view text) {

@@ -31,76 +31,71 @@ bool isLowerHex(std::string_view text) {
                      [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
-plist_t dictItem(const Plist& dict, const char* key) {
-  if (!dict || plist_get_node_type(dict.get()) != PLIST_DICT) return nullptr;
-  return plist_dict_get_item(static_cast<plist_t>(dict.get()), key);
-}
-
-std::string stringItem(const Plist& dict, const char* key) {
-  plist_t node = dictItem(dict, key);
-  if (node == nullptr || plist_get_node_type(node) != PLIST_STRING) return "";
-  uint64_t length = 0;
-  const char* text = plist_get_string_ptr(node, &length);
-  return text != nullptr ? std::string(text, static_cast<size_t>(length)) : "";
-}
-
-// A property list of the backup's own, or nothing with its line.
-Plist backupList(const std::filesystem::path& file, ScanContext& context) {
+// The bytes of a property list of the backup, or nothing with its line.
+std::optional<std::string> backupList(const std::filesystem::path& file, ScanContext& context) {
   const std::string name = file.filename().string();
   platform::FileContents contents = platform::readRegularFile(file, kMaxPropertyListBytes);
   switch (contents.status) {
     case platform::FileStatus::kOkay:
-      break;
+      return std::move(contents.bytes);
     case platform::FileStatus::kNotFound:
       context.problems.push_back(
           texts::fill(texts::kBackupListMissing, {name, file.parent_path().string()}));
-      return nullptr;
+      return std::nullopt;
     default:
       context.problems.push_back(
           texts::fill(texts::kBackupListUnreadable, {name, file.parent_path().string()}));
-      return nullptr;
+      return std::nullopt;
   }
-  Plist list = parsePlist(contents.bytes);
-  if (!list || plist_get_node_type(list.get()) != PLIST_DICT) {
-    context.problems.push_back(
-        texts::fill(texts::kBackupListUnreadable, {name, file.parent_path().string()}));
-    return nullptr;
-  }
-  return list;
+}
+
+void unreadableList(const std::filesystem::path& file, ScanContext& context) {
+  context.problems.push_back(texts::fill(texts::kBackupListUnreadable,
+                                         {file.filename().string(), file.parent_path().string()}));
 }
 
 // The backup in `folder`, or nothing (with its line) when it is not a finished one.
 std::optional<IPhoneBackup> readBackup(const std::filesystem::path& root,
                                        const std::filesystem::path& folder, ScanContext& context) {
-  Plist status = backupList(folder / "Status.plist", context);
-  if (!status) return std::nullopt;
-  if (stringItem(status, "SnapshotState") != "finished") {
+  std::optional<std::string> statusBytes = backupList(folder / "Status.plist", context);
+  if (!statusBytes) return std::nullopt;
+  std::optional<StatusList> status = parseStatusList(*statusBytes);
+  if (!status) {
+    unreadableList(folder / "Status.plist", context);
+    return std::nullopt;
+  }
+  if (status->snapshotState != "finished") {
     context.problems.push_back(texts::fill(texts::kBackupInProgress, {folder.string()}));
     return std::nullopt;
   }
-  Plist manifest = backupList(folder / "Manifest.plist", context);
-  if (!manifest) return std::nullopt;
+  std::optional<std::string> manifestBytes = backupList(folder / "Manifest.plist", context);
+  if (!manifestBytes) return std::nullopt;
+  std::optional<ManifestList> manifest = parseManifestList(*manifestBytes);
+  if (!manifest) {
+    unreadableList(folder / "Manifest.plist", context);
+    return std::nullopt;
+  }
 
   IPhoneBackup backup;
   backup.root = root;
   std::error_code ec;
   backup.folder = std::filesystem::canonical(folder, ec);
   if (ec) return std::nullopt;
-  if (plist_t encrypted = dictItem(manifest, "IsEncrypted");
-      encrypted != nullptr && plist_get_node_type(encrypted) == PLIST_BOOLEAN) {
-    uint8_t value = 0;
-    plist_get_bool_val(encrypted, &value);
-    backup.encrypted = value != 0;
-  }
-  if (plist_t date = dictItem(status, "Date");
-      date != nullptr && plist_get_node_type(date) == PLIST_DATE) {
-    int32_t seconds = 0, micro = 0;
-    plist_get_date_val(date, &seconds, &micro);
-    backup.date = kReferenceDateOffset + seconds + micro / 1e6;
-  } else {
-    backup.date = platform::modificationTime(folder / "Manifest.db").value_or(0);
-  }
+  backup.manifest = backup.folder / "Manifest.db";
+  backup.encrypted = manifest->encrypted;
+  backup.keybag = std::move(manifest->keybag);
+  backup.manifestKey = std::move(manifest->manifestKey);
+  backup.date =
+      status->date ? *status->date : platform::modificationTime(folder / "Manifest.db").value_or(0);
   return backup;
+}
+
+std::string dataItem(plist_t dict, const char* key) {
+  plist_t node = plist_dict_get_item(dict, key);
+  if (node == nullptr || plist_get_node_type(node) != PLIST_DATA) return "";
+  uint64_t length = 0;
+  const char* data = plist_get_data_ptr(node, &length);
+  return data != nullptr ? std::string(data, static_cast<size_t>(length)) : "";
 }
 
 bool isRegular(const std::filesystem::path& path) {
@@ -109,6 +104,42 @@ bool isRegular(const std::filesystem::path& path) {
 }
 
 }  // namespace
+
+std::optional<StatusList> parseStatusList(std::string_view bytes) {
+  Plist list = parsePlist(bytes);
+  if (!list || plist_get_node_type(list.get()) != PLIST_DICT) return std::nullopt;
+  plist_t dict = static_cast<plist_t>(list.get());
+  StatusList status;
+  if (plist_t state = plist_dict_get_item(dict, "SnapshotState");
+      state != nullptr && plist_get_node_type(state) == PLIST_STRING) {
+    uint64_t length = 0;
+    const char* text = plist_get_string_ptr(state, &length);
+    if (text != nullptr) status.snapshotState.assign(text, static_cast<size_t>(length));
+  }
+  if (plist_t date = plist_dict_get_item(dict, "Date");
+      date != nullptr && plist_get_node_type(date) == PLIST_DATE) {
+    int32_t seconds = 0, micro = 0;
+    plist_get_date_val(date, &seconds, &micro);
+    status.date = kReferenceDateOffset + seconds + micro / 1e6;
+  }
+  return status;
+}
+
+std::optional<ManifestList> parseManifestList(std::string_view bytes) {
+  Plist list = parsePlist(bytes);
+  if (!list || plist_get_node_type(list.get()) != PLIST_DICT) return std::nullopt;
+  plist_t dict = static_cast<plist_t>(list.get());
+  ManifestList manifest;
+  if (plist_t encrypted = plist_dict_get_item(dict, "IsEncrypted");
+      encrypted != nullptr && plist_get_node_type(encrypted) == PLIST_BOOLEAN) {
+    uint8_t value = 0;
+    plist_get_bool_val(encrypted, &value);
+    manifest.encrypted = value != 0;
+  }
+  manifest.keybag = dataItem(dict, "BackupKeyBag");
+  manifest.manifestKey = dataItem(dict, "ManifestKey");
+  return manifest;
+}
 
 std::string backupProblem(const BackupFileName& file, std::string_view error) {
   return texts::fill(texts::kBackupFileProblem, {file.name, error});
@@ -159,14 +190,13 @@ std::optional<IPhoneBackup> findIPhoneBackup(ScanContext& context) {
   return newest;
 }
 
-std::optional<std::filesystem::path> backupFile(const IPhoneBackup& backup,
-                                                const BackupFileName& file, ScanContext& context,
-                                                bool required) {
-  std::optional<Database> manifest =
-      Database::openSnapshot(backup.folder / "Manifest.db", context.problems);
+std::optional<BackupRow> backupRow(const IPhoneBackup& backup, const BackupFileName& file,
+                                   ScanContext& context, bool required) {
+  std::optional<Database> manifest = Database::openSnapshot(backup.manifest, context.problems);
   if (!manifest) return std::nullopt;
   Statement stmt = manifest->prepare(
-      "SELECT fileID, flags FROM Files WHERE domain = ?1 AND relativePath = ?2", context.problems);
+      "SELECT fileID, flags, file FROM Files WHERE domain = ?1 AND relativePath = ?2",
+      context.problems);
   if (!stmt) return std::nullopt;
   sqlite3_bind_text(stmt.get(), 1, file.domain.data(), static_cast<int>(file.domain.size()),
                     SQLITE_STATIC);
@@ -176,12 +206,19 @@ std::optional<std::filesystem::path> backupFile(const IPhoneBackup& backup,
     if (required) context.problems.push_back(backupProblem(file, texts::kBackupFileNotListed));
     return std::nullopt;
   }
-  const std::string id = str(stmt.get(), 0).value_or("");
+  return BackupRow{str(stmt.get(), 0).value_or(""), sqlite3_column_int64(stmt.get(), 1),
+                   blob(stmt.get(), 2).value_or("")};
+}
+
+std::optional<std::filesystem::path> backupPayload(const IPhoneBackup& backup, const BackupRow& row,
+                                                   const BackupFileName& file,
+                                                   ScanContext& context) {
+  const std::string& id = row.fileID;
   if (id.size() != kFileIDLength || !isLowerHex(id)) {
     context.problems.push_back(backupProblem(file, texts::kBackupFileIDInvalid));
     return std::nullopt;
   }
-  if (sqlite3_column_int64(stmt.get(), 1) != 1) {
+  if (row.flags != 1) {
     context.problems.push_back(backupProblem(file, texts::kNotARegularFile));
     return std::nullopt;
   }
@@ -212,6 +249,14 @@ std::optional<std::filesystem::path> backupFile(const IPhoneBackup& backup,
     return std::nullopt;
   }
   return real;
+}
+
+std::optional<std::filesystem::path> backupFile(const IPhoneBackup& backup,
+                                                const BackupFileName& file, ScanContext& context,
+                                                bool required) {
+  std::optional<BackupRow> row = backupRow(backup, file, context, required);
+  if (!row) return std::nullopt;
+  return backupPayload(backup, *row, file, context);
 }
 
 }  // namespace zirta

@@ -5,8 +5,11 @@
 // backup. Nothing here writes into a backup. Thread-compatible.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -19,6 +22,32 @@ struct IPhoneBackup {
   std::filesystem::path folder;  // <root>/<UDID>, canonical
   double date = 0;               // when it was made, seconds since 1970
   bool encrypted = false;
+  std::string keybag;       // Manifest.plist's BackupKeyBag, when encrypted
+  std::string manifestKey;  // Manifest.plist's ManifestKey, when encrypted
+  // The Manifest.db to read: the backup's own, or its decrypted copy once unlocked.
+  std::filesystem::path manifest;
+  std::map<uint32_t, std::string> classKeys;  // once unlocked
+};
+
+// What Status.plist and Manifest.plist say, read from their bytes (binary or XML, within our
+// property-list limits); nothing when they are not a dictionary.
+struct StatusList {
+  std::string snapshotState;  // "finished" for a done backup
+  std::optional<double> date;
+};
+struct ManifestList {
+  bool encrypted = false;
+  std::string keybag;
+  std::string manifestKey;
+};
+std::optional<StatusList> parseStatusList(std::string_view bytes);
+std::optional<ManifestList> parseManifestList(std::string_view bytes);
+
+// One row of Manifest.db's Files.
+struct BackupRow {
+  std::string fileID;
+  int64_t flags = 0;
+  std::string file;  // the archived MBFile
 };
 
 // A file of the backup: its domain and path on the phone, and the name the user knows it by.
@@ -48,6 +77,17 @@ std::vector<std::filesystem::path> iphoneBackupRoots(const std::filesystem::path
 // A backup in progress, or one whose Status.plist or Manifest.plist cannot be read, is skipped
 // with its line in `context`. Nothing, silently, when no root holds a backup.
 std::optional<IPhoneBackup> findIPhoneBackup(ScanContext& context);
+
+// The row of `file` in backup.manifest. Nothing, with its line, when Manifest.db cannot be read;
+// nothing, with its line only when `required`, when it does not list the file.
+std::optional<BackupRow> backupRow(const IPhoneBackup& backup, const BackupFileName& file,
+                                   ScanContext& context, bool required);
+
+// Where the backup keeps the file of `row`: a fileID of 40 hexadecimal digits naming a regular
+// file inside the backup reached without a link. Nothing, with its line, otherwise.
+std::optional<std::filesystem::path> backupPayload(const IPhoneBackup& backup, const BackupRow& row,
+                                                   const BackupFileName& file,
+                                                   ScanContext& context);
 
 // Where `backup` keeps `file`: its Manifest.db row, a fileID of 40 hexadecimal digits and a
 // regular file inside the backup reached without a link. Nothing, with its line in `context`,

@@ -10,6 +10,7 @@
 #include "zirta/sources/database.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/sources/iphone_backup.h"
+#include "zirta/sources/iphone_encryption.h"
 #include "zirta/sources/messages.h"
 #include "zirta/sources/store_reports.h"
 #include "zirta/sources/texts.h"
@@ -109,7 +110,9 @@ std::optional<Database> openChecked(const std::filesystem::path& path, const Bac
 std::optional<Database> openUsable(const IPhoneBackup& backup, const BackupFileName& file,
                                    const std::vector<Columns>& needed, ScanContext& context,
                                    bool required) {
-  std::optional<std::filesystem::path> path = backupFile(backup, file, context, required);
+  std::optional<std::filesystem::path> path =
+      backup.encrypted ? decryptedBackupFile(backup, file, context, required)
+                       : backupFile(backup, file, context, required);
   if (!path) return std::nullopt;
   return openChecked(*path, file, needed, context);
 }
@@ -173,8 +176,10 @@ std::optional<IPhoneBackup> backupToRead(ScanContext& context) {
   if (!backup) return std::nullopt;
   if (auto line = oldBackupLine(*backup, context.now)) addOnce(context, *line);
   if (backup->encrypted) {
-    addOnce(context, texts::fill(texts::kBackupEncrypted, {backup->folder.string()}));
-    return std::nullopt;
+    ScanContext unlocking(context.home, context.now);
+    const bool unlocked = unlockBackup(*backup, unlocking);
+    for (const std::string& line : unlocking.problems) addOnce(context, line);
+    if (!unlocked) return std::nullopt;
   }
   return backup;
 }
@@ -232,7 +237,7 @@ void iphoneFreshness(std::ostream& out, ScanContext& context,
   if (!backup) return;
   const double now = context.now;
   const std::string suffix = ageSuffix(*backup, now);
-  if (backup->encrypted) {
+  if (backup->encrypted && !unlockBackup(*backup, context)) {
     printLine(out, texts::fill(texts::kSourcesIPhoneEncrypted, {backup->folder.string()}) + suffix);
   } else {
     if (auto db = openUsable(*backup, kBackupMessages, kMessagesColumns, context, true)) {

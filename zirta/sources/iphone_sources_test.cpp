@@ -10,6 +10,7 @@
 #include "testing/phone_stores.h"
 #include "testing/temp_home.h"
 #include "zirta/core/json_text.h"
+#include "zirta/platform/preferences.h"
 #include "zirta/sources/iphone_backup.h"
 #include "zirta/sources/messages.h"
 
@@ -192,8 +193,8 @@ TEST(IPhoneBackup, RefusesWhatLeadsOutsideOrIsNotThere) {
        },
        "Manifest.plist del backup dell'iPhone in {folder}: non è un elenco di proprietà "
        "leggibile entro i nostri limiti"},
-      {"an encrypted backup", [](IPhoneBackupWriter& b) { b.writeManifest(true); },
-       "Il backup dell'iPhone in {folder} è cifrato: serve la sua password"},
+      {"an encrypted backup without a keybag", [](IPhoneBackupWriter& b) { b.writeManifest(true); },
+       "Backup dell'iPhone in {folder}: le sue chiavi (BackupKeyBag) non sono leggibili"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -215,7 +216,7 @@ TEST(IPhoneBackup, RefusesWhatLeadsOutsideOrIsNotThere) {
 TEST(IPhoneBackup, TheChosenFolderIsLookedInFirst) {
   const double t = now();
   testing::TempHome home;
-  home.write("Library/Preferences/local.orlea.zirta.json", R"({"backupIPhone": "~/Telefono"})");
+  ASSERT_TRUE(platform::Preferences(home.path()).update({{"backupIPhone", "~/Telefono"}}));
   IPhoneBackupWriter chosen(home.path() / "Telefono", t - kHour, "CHOSEN");
   IPhoneBackupWriter documents(home.path() / "Documents", t - 2 * kHour, "DOCS");
   const std::vector<std::filesystem::path> roots = iphoneBackupRoots(home.path());

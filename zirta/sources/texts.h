@@ -122,6 +122,16 @@ inline constexpr std::string_view kBackupEncrypted =
 inline constexpr std::string_view kBackupOld =
     "Il backup dell'iPhone ha {days} giorni: collega il telefono e rifallo (idevicebackup2 "
     "backup {folder})";
+inline constexpr std::string_view kBackupWrongPassword =
+    "Backup dell'iPhone in {folder}: password del backup errata";
+inline constexpr std::string_view kBackupKeybagTooMuchWork =
+    "Backup dell'iPhone in {folder}: le sue chiavi chiedono più calcoli di quanti ne chieda iOS: "
+    "rifiutato";
+inline constexpr std::string_view kBackupKeybagMalformed =
+    "Backup dell'iPhone in {folder}: le sue chiavi (BackupKeyBag) non sono leggibili";
+inline constexpr std::string_view kBackupManifestUndecrypted =
+    "Backup dell'iPhone in {folder}: Manifest.db non si decifra";
+inline constexpr std::string_view kBackupFileUndecrypted = "non si decifra";
 inline constexpr std::string_view kBackupFileProblem = "{file} (backup dell'iPhone): {error}";
 inline constexpr std::string_view kBackupFileNotListed = "non è nel backup";
 inline constexpr std::string_view kBackupFileIDInvalid =

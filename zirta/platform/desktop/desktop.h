@@ -4,6 +4,7 @@
 // answers as the public function of the same name does.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -71,5 +72,13 @@ bool unlockKeyringSecret(const std::string& busAddress, const KeyringAttributes&
 // KWallet over D-Bus (GIO).
 KeyringSecret kwalletSecret(const std::string& busAddress, const std::string& service,
                             const std::string& folder, const std::string& entry);
+
+// The ciphers of an iPhone's encrypted backup (OpenSSL's libcrypto).
+std::optional<std::string> pbkdf2Sha256(std::string_view password, std::string_view salt,
+                                        uint64_t iterations);
+std::optional<std::string> pbkdf2Sha1(std::string_view password, std::string_view salt,
+                                      uint64_t iterations);
+std::optional<std::string> aesUnwrap(std::string_view kek, std::string_view wrapped);
+std::optional<std::string> aesDecryptBackup(std::string_view key, std::string_view data);
 
 }  // namespace zirta::platform::desktop

@@ -27,6 +27,10 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .findKeyringSecret = d::findKeyringSecret,
       .unlockKeyringSecret = d::unlockKeyringSecret,
       .kwalletSecret = d::kwalletSecret,
+      .pbkdf2Sha256 = d::pbkdf2Sha256,
+      .pbkdf2Sha1 = d::pbkdf2Sha1,
+      .aesUnwrap = d::aesUnwrap,
+      .aesDecryptBackup = d::aesDecryptBackup,
   };
   return &table;
 }
