@@ -51,6 +51,12 @@ RouteAnswer testNotificationRoute(const QueryMap& parameters, SceneContext& cont
 RouteAnswer openRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer accessRoute(const QueryMap& parameters, SceneContext& context);
 
+// The iPhone's backup (routes_iphone.cpp): its state (where it was looked for and found, its age,
+// whether it is encrypted and opens, whether idevicebackup2 and a phone answer), and the actions
+// "cartella" (the folder of the backups), "password" (kept only when it opens the backup) and
+// "backup" (a new backup now).
+RouteAnswer iphoneRoute(const QueryMap& parameters, SceneContext& context);
+
 // The stars, the catalog of services and the update state (routes_stars.cpp).
 RouteAnswer starsRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer catalogRoute(const QueryMap& parameters, SceneContext& context);

@@ -54,6 +54,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/aggiornamento", updateStateRoute},
     {"/api/aggiorna", installUpdateRoute},
     {"/api/accesso", accessRoute},
+    {"/api/iphone", iphoneRoute},
 };
 
 WebAnswer jsonAnswer(const json& object, int status) {

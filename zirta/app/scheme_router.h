@@ -59,6 +59,8 @@ struct SceneContext {
   // program's own, RemoteUpdater::shared()).
   RunningCopy copy = RunningCopy::current();
   RemoteUpdater* updater = nullptr;
+  // Where idevice_id and idevicebackup2 are looked for (Debian's libimobiledevice-utils).
+  std::string iphoneToolsFolder = "/usr/bin";
 
   // A context whose home, reply tools, silence and stars all point at `home`.
   static SceneContext forHome(const std::filesystem::path& home);

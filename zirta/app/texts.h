@@ -23,6 +23,24 @@ inline constexpr std::string_view kStoreUnwritable =
 inline constexpr std::string_view kStoreTooLarge =
     "Non riesco a salvare: le preferenze diventerebbero troppo grandi";
 
+// The iPhone's backup in the scene's sources.
+inline constexpr std::string_view kBackupFolderMissing =
+    "Questa cartella non c'è: scegline una che esista";
+inline constexpr std::string_view kBackupPasswordEmpty = "Scrivi la password del backup";
+inline constexpr std::string_view kBackupNotFound =
+    "Non trovo un backup dell'iPhone: fanne uno o scegli la cartella che lo tiene";
+inline constexpr std::string_view kBackupNotEncrypted =
+    "Il backup dell'iPhone non è cifrato: non serve una password";
+inline constexpr std::string_view kBackupWrongPassword = "password del backup errata";
+inline constexpr std::string_view kBackupPasswordNotKept =
+    "La password apre il backup, ma il portachiavi non la conserva: sbloccalo e riprova";
+inline constexpr std::string_view kBackupToolMissing =
+    "Per fare il backup serve idevicebackup2: installa libimobiledevice-utils";
+inline constexpr std::string_view kBackupNoPhone =
+    "Nessun iPhone risponde: collegalo con il cavo, sbloccalo e scegli \"Autorizza\"";
+inline constexpr std::string_view kBackupFailed =
+    "idevicebackup2 non ha finito il backup: riprova con il telefono collegato e sbloccato";
+
 // The test notification when nothing waits.
 inline constexpr std::string_view kTestTitleNothing = "Niente da leggere che chieda una risposta";
 inline constexpr std::string_view kTestBodyNothing = "La spiaggia è pulita.";
