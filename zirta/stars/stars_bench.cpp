@@ -15,6 +15,7 @@
 #include "zirta/platform/preferences.h"
 #include "zirta/stars/stars_cycle.h"
 #include "zirta/stars/status_pages.h"
+#include "zirta/stars/user_pages.h"
 
 namespace {
 
@@ -38,13 +39,14 @@ LoopbackServer& server() {
   return server;
 }
 
-void StarsForAllServices(benchmark::State& state) {
+// The cycle over `services` (each feed at the loopback server after 300 ms), with fresh project
+// checks so that no tool runs.
+void cycle(benchmark::State& state, std::vector<zirta::Service> services) {
   zirta::testing::TempHome home;
   zirta::StarContext context;
   context.home = home.path();
   context.store = zirta::platform::Preferences(home.path());
   context.gh = context.vercel = std::nullopt;
-  std::vector<zirta::Service> services = zirta::catalog();
   for (zirta::Service& s : services) {
     s.status =
         zirta::StatusSource{zirta::StatusSource::Kind::kStatuspage, server().root() + "/" + s.id};
@@ -64,7 +66,22 @@ void StarsForAllServices(benchmark::State& state) {
     benchmark::DoNotOptimize(beacons);
   }
 }
+
+void StarsForAllServices(benchmark::State& state) { cycle(state, zirta::catalog()); }
 BENCHMARK(StarsForAllServices)->Iterations(1)->Repetitions(5)->UseRealTime();
+
+// The same with twenty status pages the user added, which are read like the catalog's feeds.
+void StarsWithTwentyAddedPages(benchmark::State& state) {
+  std::vector<zirta::UserPage> pages;
+  for (int i = 0; i < 20; ++i) {
+    pages.push_back({"pagina-" + std::to_string(i), "Pagina " + std::to_string(i),
+                     "https://status" + std::to_string(i) + ".example.com"});
+  }
+  std::vector<zirta::Service> services = zirta::catalog();
+  for (zirta::Service& page : zirta::userPageServices(pages)) services.push_back(std::move(page));
+  cycle(state, std::move(services));
+}
+BENCHMARK(StarsWithTwentyAddedPages)->Iterations(1)->Repetitions(5)->UseRealTime();
 
 void OneFeed(benchmark::State& state) {
   for (auto _ : state) {
@@ -89,10 +106,15 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   zirta::testing::RatioReporter reporter;
   benchmark::RunSpecifiedBenchmarks(&reporter);
-  double cycle = reporter.median("StarsForAllServices");
+  double all = reporter.median("StarsForAllServices");
+  double withPages = reporter.median("StarsWithTwentyAddedPages");
   double one = reporter.median("OneFeed");
-  if (cycle > 0 && one > 0) {
-    std::printf("rapporto: %.2f (obiettivo: al massimo 1.2)\n", cycle / one);
+  if (all > 0 && one > 0) {
+    std::printf("rapporto: %.2f (obiettivo: al massimo 1.2)\n", all / one);
+  }
+  if (withPages > 0 && one > 0) {
+    std::printf("con 20 pagine aggiunte, rapporto: %.2f (obiettivo: al massimo 1.2)\n",
+                withPages / one);
   }
   benchmark::Shutdown();
   return 0;
