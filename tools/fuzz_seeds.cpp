@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <map>
 #include <string>
@@ -274,6 +275,107 @@ std::string urgencyInput(int channel, int flags, int64_t unread, int64_t age,
 
 // Manifests signed with the key release_manifest_fuzz trusts (made from 32 bytes of 'o'), and
 // pairs of versions.
+// Answers for the connector checks, each a status byte (1: 200, 160: 200 from elsewhere, 250:
+// 401) and a body, joined by NUL bytes in the order the checks ask: a list, then an entity.
+std::string answers(std::initializer_list<std::string> bodies) {
+  std::string out;
+  for (const std::string& body : bodies) {
+    if (!out.empty()) out += '\0';
+    out += body;
+  }
+  return out;
+}
+
+std::vector<std::string> connectorAnswers() {
+  return {
+      answers({"\x01"
+               R"({"projects":[{"name":"sito","latestDeployments":[{"readyState":"ERROR",)"
+               R"("createdAt":1799990000000,"url":"sito.vercel.app","uid":"dpl_1"}]}]})"}),
+      answers({"\x01"
+               R"([{"id":"site-1","name":"blog","state":"current","admin_url":"x"}])",
+               "\x01"
+               R"([{"id":"d1","state":"error","created_at":"2027-01-15T10:00:00Z",)"
+               R"("error_message":"build failed"}])"}),
+      answers({"\x01"
+               R"([{"name":"app","full_name":"anna/app","pushed_at":"2027-01-15T09:00:00Z"}])",
+               "\x01"
+               R"({"workflow_runs":[{"status":"completed","conclusion":"failure",)"
+               R"("name":"CI","created_at":"2027-01-15T09:10:00Z","html_url":"https://x"}]})"}),
+      answers({"\x01"
+               R"([{"id":"p1","ref":"abc","name":"db","status":"ACTIVE_UNHEALTHY",)"
+               R"("region":"eu-west-1"}])"}),
+      answers({"\x01"
+               R"([{"id":"7","slug":"web","name":"Web","organization":{"slug":"anna"}}])",
+               "\x01"
+               R"([{"id":"1"},{"id":"2"}])"}),
+      answers(
+          {"\x01"
+           R"({"object":"list","data":[{"created":1799990000,"amount":1250,)"
+           R"("status":"succeeded","currency":"eur"},{"created":1799990100,"status":"failed"}]})",
+           "\x01"
+           R"({"data":[{"status":"disabled","url":"https://hook.example"}]})"}),
+      answers({"\x01"
+               R"({"result":[{"id":"acc1"}]})",
+               "\x01"
+               R"({"result":[{"name":"pages","latest_deployment":{"latest_stage":)"
+               R"({"status":"failure"}}}]})"}),
+      answers({"\x01"
+               R"([{"service":{"id":"srv-1","name":"api","suspended":"not_suspended",)"
+               R"("dashboardUrl":"https://dash"}}])",
+               "\x01"
+               R"([{"deploy":{"status":"build_failed"}}])"}),
+      answers({"\xfa"
+               R"({"detail":"no"})",
+               "\x01"
+               R"({"results":[["2027-01-14",10],["2027-01-15",4]]})"}),
+      answers({"\xa0"
+               R"({"projects":[],"results":[]})"}),
+  };
+}
+
+std::vector<std::string> deviceAnswers() {
+  const std::string code = R"({"device_code":"dc-1","user_code":"ABCD-1234","verification_uri":)"
+                           R"("https://github.com/login/device","expires_in":900,"interval":5})";
+  return {
+      answers({code, R"({"error":"authorization_pending"})", R"({"error":"slow_down"})",
+               R"({"access_token":"gho_x","token_type":"bearer","scope":"repo"})"}),
+      answers({code, R"({"error":"access_denied"})"}),
+      answers({code, R"({"error":"expired_token"})"}),
+      answers({R"({"device_code":"d","user_code":"U","verification_uri":"javascript:x",)"
+               R"("interval":1e-9,"expires_in":1e300})",
+               R"({"access_token":7})"}),
+  };
+}
+
+std::vector<std::string> statusPages() {
+  return {
+      "\x00"
+      R"({"page":{"id":"p","name":"GitHub","url":"https://www.githubstatus.com"},)"
+      R"("status":{"indicator":"minor","description":"Minor Service Outage"},)"
+      R"("components":[{"name":"Actions","status":"degraded_performance"}],)"
+      R"("incidents":[{"name":"Ritardi","status":"investigating","impact":"minor",)"
+      R"("created_at":"2027-01-15T10:00:00Z","shortlink":"https://stspg.io/x"}]})",
+      "\x01"
+      R"({"summary":{"ongoing_incidents":[{"name":"API lente","status":"identified",)"
+      R"("current_worst_impact":"degraded_performance"}],"affected_components":[],)"
+      R"("in_progress_maintenances":[]}})",
+      "\x02"
+      R"({"largestatus":"up","message":"","components":[{"name":"API","status":"up"}]})",
+      "\x00{}",
+  };
+}
+
+std::vector<std::string> constellationCaches() {
+  return {
+      R"({"t":1799990000,"c":[{"nome":"orlea","percorso":"/home/a/orlea",)"
+      R"("servizi":["github","vercel","supabase"]},{"nome":"blog","percorso":"/home/a/blog",)"
+      R"("servizi":[]}]})",
+      R"({"t":1799999999.5,"c":[{"nome":7,"servizi":"x"},{}]})",
+      R"({"t":1e300,"c":[]})",
+      R"({"t":"ieri","c":{}})",
+  };
+}
+
 std::vector<std::string> releaseManifests() {
   unsigned char seed[crypto_sign_SEEDBYTES];
   std::fill(std::begin(seed), std::end(seed), 'o');
@@ -388,6 +490,26 @@ std::map<std::string, std::vector<std::string>> seeds() {
         R"("finish_reason":"stop"}]})",
         R"({"choices":[{"message":{"content":null}}],"data":[1,{"id":""}]})", "[[[", "{}"}},
       {"release_manifest_fuzz", releaseManifests()},
+      {"connector_answers_fuzz", connectorAnswers()},
+      {"bundle_info_fuzz",
+       {R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0"><dict><key>CFBundleIdentifier</key><string>local.orlea.zirta</string>)"
+        R"(<key>CFBundleShortVersionString</key><string>1.4</string>)"
+        R"(<key>CFBundleVersion</key><string>1799990000</string>)"
+        R"(<key>OrleaChannel</key><string>local</string></dict></plist>)",
+        R"(<plist version="1.0"><dict><key>CFBundleVersion</key><integer>7</integer>)"
+        R"(<key>OrleaChannel</key><array/></dict></plist>)"}},
+      {"catalog_fuzz",
+       {std::string(R"({"enabledPlugins":{"vercel@claude-plugins":true,"github@x":false,)"
+                    R"("supabase@y":true}})") +
+            '\0' +
+            R"({"mcpServers":{"stripe":{"command":"npx"},"Sentry@remote":{}},"projects":)"
+            R"({"/home/a/orlea":{"mcpServers":{"posthog":{},"linear":{}}}}})",
+        std::string(R"({"enabledPlugins":[1,2]})") + '\0' + R"({"projects":{"x":7}})"}},
+      {"device_answers_fuzz", deviceAnswers()},
+      {"status_pages_fuzz", statusPages()},
+      {"constellation_cache_fuzz", constellationCaches()},
       {"release_archive_fuzz", releaseImages()},
       {"urgency_fuzz",
        {urgencyInput(1, 0, 1, 600, {"Anna", "Urgente, chiamami!", "+393331234567"}),

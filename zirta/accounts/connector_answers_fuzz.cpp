@@ -1,7 +1,8 @@
 // Feeds arbitrary answers to the check of every connector. The input is split at NUL bytes into
 // answers; each request a check makes takes the next one in turn (from the first again for each
-// check, round and round): its first byte picks the status (200 for most values), the rest is
-// read as the JSON body exactly as an HTTP answer would be.
+// check, round and round): its first byte picks the status (200 below 200) and whether a redirect
+// brought it from elsewhere (150 and above), the rest is read as the JSON body exactly as an
+// HTTP answer would be.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -26,7 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::string_view answer = answers[next++ % answers.size()];
       zirta::HttpJSONAnswer out;
       if (answer.empty()) return out;
-      out.status = static_cast<unsigned char>(answer[0]) < 200 ? 200 : 401;
+      const auto first = static_cast<unsigned char>(answer[0]);
+      out.status = first < 200 ? 200 : 401;
+      // From 150 on, the answer came from wherever a redirect led.
+      out.elsewhere = first >= 150;
       out.body = zirta::decodeJSONBody(answer.substr(1));
       return out;
     };

@@ -249,7 +249,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  const double now = nowSeconds();
+  // A fixed moment: a finding replays with the very dates it was found with.
+  constexpr double now = 1.8e9;
   Values values(data, size);
   for (Store& s : stores) fill(s, values, now);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "zirta/platform/files.h"
@@ -18,6 +19,12 @@ const std::filesystem::path& fuzzHome() {
     char pattern[] = "/tmp/star-history-fuzz-XXXXXX";
     const char* made = mkdtemp(pattern);
     if (made == nullptr) std::abort();
+    // Removed when the fuzzer exits: nothing is left in /tmp.
+    static std::string kept = made;
+    std::atexit([] {
+      std::error_code ignored;
+      std::filesystem::remove_all(kept, ignored);
+    });
     return std::filesystem::path(made);
   }();
   return home;
