@@ -88,6 +88,7 @@ SceneRun runOnce(const fs::path& home, const SceneOptions& options) {
   SceneRun run;
   PrivateBus bus;
   if (!bus.started()) return run;
+  const std::shared_ptr<void> standIns = options.onBus ? options.onBus(bus.address()) : nullptr;
   fs::create_directories(home / "run");
   fs::permissions(home / "run", fs::perms::owner_all);
 

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -21,6 +23,9 @@ struct SceneOptions {
   std::map<std::string, std::string> env;
   // Once the lines are in, start the program a second time on the same bus and wait for it.
   bool startTwice = false;
+  // Called with the run's bus address before the program starts, to put stand-ins on it; what
+  // it gives is kept until the run ends.
+  std::function<std::shared_ptr<void>(const std::string& bus)> onBus;
 };
 
 struct SceneRun {

@@ -1,5 +1,5 @@
 // The scene's entry: builds the scene from the page's address, draws it, and gives the window
-// `window.__orlea` with focus(flag), visible(flag), probe() and shot().
+// `window.__orlea` with focus(flag), visible(flag), probe(), show(view), open(target) and shot().
 
 import { render } from './vendor/preact.js';
 import { createScene } from './scene.js';
@@ -95,6 +95,15 @@ window.__orlea = {
   focus: (flag) => scene.focus(flag),
   visible: (flag) => scene.visible(flag),
   probe: () => scene.probe(),
+  // The window's primary menu opens a view; a click on a notification opens its place: a
+  // conversation's key, or "stella:" and a star's id.
+  show: (view) => scene.show(view),
+  open(target) {
+    const star = /^stella:(.+)$/.exec(String(target));
+    scene.show('scena');
+    if (!star) scene.select(String(target));
+    else if (scene.store.get().expandedStar !== star[1]) scene.expandStar(star[1]);
+  },
   // A PNG data URL of what the window shows. The copy is drawn at rest: animations would start
   // again in it from their first frame.
   async shot() {

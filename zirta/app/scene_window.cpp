@@ -213,6 +213,7 @@ int runWindow(bool replace) {
   table.pageKey = w->context.pageKey;
   table.keyHeader = kPageKeyHeader;
   table.icon = appIcon(w->copy);
+  table.programVersion = ZIRTA_VERSION;
   table.geometry = storedGeometry(w->store);
   table.alwaysVisible = w->environment.debugging();
   table.answer = [w](const platform::WebRequest& request) {

@@ -14,6 +14,7 @@
 #include "zirta/core/clock.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_uri.h"
+#include "zirta/platform/portal_stand_in.h"
 #include "zirta/platform/preferences.h"
 
 namespace zirta {
@@ -140,8 +141,8 @@ TEST_F(SceneProbe, AStrangersEndlessNameDismissedKeepsEverySetting) {
 }
 
 // The window never leaves the scene: an outside address goes to the default browser (here a
-// recorder in the XDG folders of the test's home). The picture is the scene as a PNG file; a picture that
-// cannot be written is reported as an error.
+// recorder in the XDG folders of the test's home). The picture is the scene as a PNG file; a
+// picture that cannot be written is reported as an error.
 TEST_F(SceneProbe, StaysOnTheSceneAndTakesItsPicture) {
   testing::TempHome home;
   const fs::path record = home.path() / "aperti.txt";
@@ -192,6 +193,71 @@ TEST_F(SceneProbe, StaysOnTheSceneAndTakesItsPicture) {
   EXPECT_EQ(unwritable.secondStatus, 0);
   EXPECT_EQ(unwritable.secondOut, "");
   EXPECT_TRUE(unwritable.quit) << unwritable.out;
+}
+
+// The page follows the system's light or dark: the portal's colour scheme, live, and GTK's theme
+// where no portal answers.
+TEST_F(SceneProbe, FollowsTheSystemsLightOrDarkLive) {
+  testing::TempHome home;
+  const std::string script = afterStart(R"JS(
+    const dark = () => matchMedia('(prefers-color-scheme: dark)').matches;
+    const fondo = () => getComputedStyle(document.documentElement).getPropertyValue('--fondo').trim();
+    const until = async (test) => {
+      for (let i = 0; i < 300 && !test(); ++i) await new Promise((r) => setTimeout(r, 100));
+      return test();
+    };
+    const first = await until(dark);
+    const darkFondo = fondo();
+    const then = await until(() => !dark());
+    return JSON.stringify({ first, then, darkFondo, lightFondo: fondo() });
+  )JS");
+  auto portal = testing::runScene(
+      home.path(), {.script = script, .onBus = [](const std::string& bus) {
+                      // The switch comes once the page has surely loaded, even on a busy machine.
+                      return std::shared_ptr<void>(platform::PortalStandIn::own(bus, 1, 2, 8000));
+                    }});
+  ASSERT_TRUE(portal.probe) << portal.out;
+  EXPECT_EQ(
+      json::parse(*portal.probe, nullptr, false),
+      (json{{"first", true}, {"then", true}, {"darkFondo", "#080d14"}, {"lightFondo", "#f6f3ec"}}))
+      << *portal.probe;
+
+  const std::string theme = afterStart(R"JS(
+    await new Promise((r) => setTimeout(r, 1500));
+    return String(matchMedia('(prefers-color-scheme: dark)').matches);
+  )JS");
+  for (const auto& [variant, dark] : std::vector<std::pair<std::string, std::string>>{
+           {"Adwaita:dark", "true"}, {"Adwaita", "false"}}) {
+    SCOPED_TRACE(variant);
+    auto run = testing::runScene(home.path(), {.script = theme, .env = {{"GTK_THEME", variant}}});
+    EXPECT_EQ(run.probe, dark) << run.out;
+  }
+}
+
+// Every view fits a window of 640 by 480 pixels: nothing is wider than the window.
+TEST_F(SceneProbe, EveryViewFitsTheSmallestWindowWithoutScrollingSideways) {
+  testing::TempHome home;
+  home.write(".config/orlea-zirta/preferences.json",
+             R"({"finestraScena": {"larghezza": 640, "altezza": 480, "massimizzata": false}})");
+  const std::string script = afterStart(R"JS(
+    const wide = {};
+    for (const view of ['scena', 'settimana', 'impostazioni', 'account', 'benvenuto']) {
+      window.__orlea.show(view);
+      await new Promise((r) => setTimeout(r, 600));
+      const over = [...document.querySelectorAll('body *')]
+        .filter((e) => e.getBoundingClientRect().right > innerWidth + 1)
+        .map((e) => e.tagName.toLowerCase() + '.' + [...e.classList].join('.'));
+      if (document.documentElement.scrollWidth > innerWidth || over.length) {
+        wide[view] = [document.documentElement.scrollWidth, ...over.slice(0, 5)];
+      }
+    }
+    return JSON.stringify({ width: innerWidth, height: innerHeight, wide });
+  )JS");
+  auto run = testing::runScene(home.path(), {.script = script, .env = {{"ORLEA_DEMO", "1"}}});
+  ASSERT_TRUE(run.probe) << run.out;
+  const json seen = json::parse(*run.probe, nullptr, false);
+  EXPECT_EQ(seen["width"], 640) << *run.probe;
+  EXPECT_EQ(seen["wide"], json::object()) << *run.probe;
 }
 
 // What the probe prints for each kind of outcome, and the address the environment gives.

@@ -24,7 +24,7 @@ namespace zirta::platform {
 // The module's file name, looked for in the folder of the running executable.
 inline constexpr const char* kWindowModuleFile = "libzirta-window.so";
 // Raised whenever a member is added to the tables below or one changes its type.
-inline constexpr uint32_t kWindowTableVersion = 1;
+inline constexpr uint32_t kWindowTableVersion = 2;
 
 // One request of the page to its own scheme, orlea://app/{path}?{query}, as the web view hands
 // it over and the routes read it.
@@ -99,6 +99,8 @@ struct WindowTable {
   std::string keyHeader;
   // The application's icon, when there is one.
   std::optional<std::filesystem::path> icon;
+  // The version the dialog about the program shows.
+  std::string programVersion;
   // The size and state the window opens with.
   WindowGeometry geometry;
   // The scene is always told that it is visible.

@@ -1,6 +1,9 @@
 // The window application on GTK 3: one GtkApplication that owns the bus name of the program's
 // identifier (a second start presents the first window and ends; a start with "replace" takes the
-// name over and the old copy ends), one window holding nothing but the web view of the scene.
+// name over and the old copy ends), one window with a header bar and its primary menu, holding
+// the web view of the scene. The window and the page follow the system's light or dark choice:
+// the desktop portal's org.freedesktop.appearance "color-scheme", live, or, where no portal
+// answers, GTK's own theme; WebKit hands the choice to the page as prefers-color-scheme.
 // Everything here runs on the main loop, except where the services say otherwise.
 #include <glib-unix.h>
 
@@ -20,8 +23,16 @@ namespace {
 
 namespace texts = window_texts;
 
-constexpr int kMinWidth = 900;
-constexpr int kMinHeight = 600;
+constexpr int kMinWidth = 640;
+constexpr int kMinHeight = 480;
+// The window's colour under the page, dark and light: the page's own background.
+constexpr const char* kDarkBackground = "window { background-color: rgb(8, 13, 20); }";
+constexpr const char* kLightBackground = "window { background-color: rgb(246, 243, 236); }";
+constexpr const char* kPortal = "org.freedesktop.portal.Desktop";
+constexpr const char* kPortalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* kPortalSettings = "org.freedesktop.portal.Settings";
+// How long the portal may take to say the colour scheme; the window opens dark meanwhile.
+constexpr int kPortalWaitMs = 2000;
 // How long another thread waits for the main loop to take the clipboard.
 constexpr auto kClipboardWait = std::chrono::seconds(10);
 
@@ -30,6 +41,8 @@ struct Scene {
   GtkApplication* app = nullptr;
   GtkWindow* window = nullptr;
   WebKitWebView* web = nullptr;
+  GtkWidget* menuButton = nullptr;
+  GtkCssProvider* background = nullptr;
   WindowGeometry geometry;
   bool mapped = false;
   bool iconified = false;
@@ -208,8 +221,42 @@ void addAction(GActionMap* map, const char* name, GCallback activate, gpointer d
   g_object_unref(action);
 }
 
-void installMenus(GtkApplication* app, GtkApplicationWindow* window) {
+void settingsAction(GSimpleAction*, GVariant*, gpointer) {
+  evaluate("window.__orlea && window.__orlea.show && window.__orlea.show('impostazioni')");
+}
+
+void menuAction(GSimpleAction*, GVariant*, gpointer) {
+  GtkToggleButton* button = GTK_TOGGLE_BUTTON(scene().menuButton);
+  gtk_toggle_button_set_active(button, !gtk_toggle_button_get_active(button));
+}
+
+void aboutAction(GSimpleAction*, GVariant*, gpointer) {
+  const Scene& s = scene();
+  GtkWidget* about = gtk_about_dialog_new();
+  GtkAboutDialog* dialog = GTK_ABOUT_DIALOG(about);
+  gtk_about_dialog_set_program_name(dialog, texts::kTitle);
+  gtk_about_dialog_set_version(dialog, s.table->programVersion.c_str());
+  gtk_about_dialog_set_comments(dialog, texts::kAboutComments);
+  gtk_about_dialog_set_logo_icon_name(dialog, s.table->applicationId.c_str());
+  if (s.table->icon) {
+    GdkPixbuf* logo = gdk_pixbuf_new_from_file_at_size(s.table->icon->c_str(), 128, 128, nullptr);
+    if (logo != nullptr) {
+      gtk_about_dialog_set_logo(dialog, logo);
+      g_object_unref(logo);
+    }
+  }
+  gtk_window_set_transient_for(GTK_WINDOW(about), s.window);
+  gtk_window_set_modal(GTK_WINDOW(about), TRUE);
+  g_signal_connect(about, "response", G_CALLBACK(gtk_widget_destroy), nullptr);
+  gtk_widget_show(about);
+}
+
+// The header bar: the title, the window's buttons, and the primary menu at the end.
+GtkWidget* headerBar(GtkApplication* app, GtkApplicationWindow* window) {
   addAction(G_ACTION_MAP(app), "reload", G_CALLBACK(reloadAction), nullptr);
+  addAction(G_ACTION_MAP(app), "about", G_CALLBACK(aboutAction), nullptr);
+  addAction(G_ACTION_MAP(window), "settings", G_CALLBACK(settingsAction), nullptr);
+  addAction(G_ACTION_MAP(window), "menu", G_CALLBACK(menuAction), nullptr);
   addAction(G_ACTION_MAP(window), "copy", G_CALLBACK(editAction),
             const_cast<char*>(WEBKIT_EDITING_COMMAND_COPY));
   addAction(G_ACTION_MAP(window), "paste", G_CALLBACK(editAction),
@@ -219,33 +266,120 @@ void installMenus(GtkApplication* app, GtkApplicationWindow* window) {
   struct {
     const char* action;
     const char* keys;
-  } accelerators[] = {{"app.reload", "<Control>r"},
-                      {"app.quit", "<Control>q"},
-                      {"win.copy", "<Control>c"},
-                      {"win.paste", "<Control>v"},
+  } accelerators[] = {{"app.reload", "<Control>r"},       {"app.quit", "<Control>q"},
+                      {"win.settings", "<Control>comma"}, {"win.menu", "F10"},
+                      {"win.copy", "<Control>c"},         {"win.paste", "<Control>v"},
                       {"win.select-all", "<Control>a"}};
   for (const auto& a : accelerators) {
     const char* keys[] = {a.keys, nullptr};
     gtk_application_set_accels_for_action(app, a.action, keys);
   }
 
-  GMenu* bar = g_menu_new();
-  GMenu* application = g_menu_new();
-  g_menu_append(application, texts::kReload, "app.reload");
-  GMenu* ending = g_menu_new();
-  g_menu_append(ending, texts::kQuit, "app.quit");
-  g_menu_append_section(application, nullptr, G_MENU_MODEL(ending));
-  g_menu_append_submenu(bar, texts::kTitle, G_MENU_MODEL(application));
-  GMenu* edit = g_menu_new();
-  g_menu_append(edit, texts::kCopy, "win.copy");
-  g_menu_append(edit, texts::kPaste, "win.paste");
-  g_menu_append(edit, texts::kSelectAll, "win.select-all");
-  g_menu_append_submenu(bar, texts::kEdit, G_MENU_MODEL(edit));
-  gtk_application_set_menubar(app, G_MENU_MODEL(bar));
-  g_object_unref(edit);
-  g_object_unref(ending);
-  g_object_unref(application);
-  g_object_unref(bar);
+  GMenu* menu = g_menu_new();
+  GMenu* views = g_menu_new();
+  g_menu_append(views, texts::kSettings, "win.settings");
+  g_menu_append(views, texts::kReload, "app.reload");
+  g_menu_append_section(menu, nullptr, G_MENU_MODEL(views));
+  GMenu* program = g_menu_new();
+  g_menu_append(program, texts::kAbout, "app.about");
+  g_menu_append(program, texts::kQuit, "app.quit");
+  g_menu_append_section(menu, nullptr, G_MENU_MODEL(program));
+
+  GtkWidget* button = gtk_menu_button_new();
+  gtk_menu_button_set_menu_model(GTK_MENU_BUTTON(button), G_MENU_MODEL(menu));
+  gtk_button_set_image(GTK_BUTTON(button),
+                       gtk_image_new_from_icon_name("open-menu-symbolic", GTK_ICON_SIZE_BUTTON));
+  gtk_widget_set_tooltip_text(button, texts::kMenu);
+  atk_object_set_name(gtk_widget_get_accessible(button), texts::kMenu);
+  scene().menuButton = button;
+  g_object_unref(program);
+  g_object_unref(views);
+  g_object_unref(menu);
+
+  GtkWidget* header = gtk_header_bar_new();
+  gtk_header_bar_set_title(GTK_HEADER_BAR(header), texts::kTitle);
+  gtk_header_bar_set_show_close_button(GTK_HEADER_BAR(header), TRUE);
+  gtk_header_bar_pack_end(GTK_HEADER_BAR(header), button);
+  return header;
+}
+
+// --- Light or dark ----------------------------------------------------------------------------
+
+// GTK's dark variant, which the header bar follows and WebKit hands to the page; the window's
+// own colour under the page follows too.
+void applyDark(bool dark) {
+  Scene& s = scene();
+  g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark, nullptr);
+  gtk_css_provider_load_from_data(s.background, dark ? kDarkBackground : kLightBackground, -1,
+                                  nullptr);
+}
+
+// The portal's value: 1 dark, 2 light; 0 (no preference) is our own default, dark.
+void applyPortalScheme(GVariant* value) {
+  while (value != nullptr && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+    GVariant* inner = g_variant_get_variant(value);
+    g_variant_unref(value);
+    value = inner;
+  }
+  if (value == nullptr) return;
+  if (g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32))
+    applyDark(g_variant_get_uint32(value) != 2);
+  g_variant_unref(value);
+}
+
+// Where no portal answers, GTK's theme decides: a dark variant asked for or a dark theme.
+void applyThemeScheme() {
+  gboolean preferDark = FALSE;
+  gchar* theme = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &preferDark,
+               "gtk-theme-name", &theme, nullptr);
+  const char* variant = g_getenv("GTK_THEME");
+  const bool dark = preferDark || (theme != nullptr && g_str_has_suffix(theme, "-dark")) ||
+                    (variant != nullptr && g_str_has_suffix(variant, ":dark"));
+  g_free(theme);
+  applyDark(dark);
+}
+
+void schemeRead(GObject* source, GAsyncResult* result, gpointer) {
+  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, nullptr);
+  if (reply == nullptr) {
+    applyThemeScheme();
+    return;
+  }
+  GVariant* value = nullptr;
+  g_variant_get(reply, "(v)", &value);
+  g_variant_unref(reply);
+  applyPortalScheme(value);
+}
+
+void settingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                    GVariant* parameters, gpointer) {
+  const gchar* space = nullptr;
+  const gchar* key = nullptr;
+  GVariant* value = nullptr;
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(ssv)"))) return;
+  g_variant_get(parameters, "(&s&sv)", &space, &key, &value);
+  if (g_strcmp0(space, "org.freedesktop.appearance") == 0 && g_strcmp0(key, "color-scheme") == 0) {
+    applyPortalScheme(value);
+  } else {
+    g_variant_unref(value);
+  }
+}
+
+// Asks the portal once, without waiting for it, and listens to its changes.
+void followColorScheme(GtkApplication* app) {
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app));
+  if (bus == nullptr) {
+    applyThemeScheme();
+    return;
+  }
+  g_dbus_connection_signal_subscribe(bus, kPortal, kPortalSettings, "SettingChanged", kPortalPath,
+                                     nullptr, G_DBUS_SIGNAL_FLAGS_NONE, settingChanged, nullptr,
+                                     nullptr);
+  g_dbus_connection_call(bus, kPortal, kPortalPath, kPortalSettings, "Read",
+                         g_variant_new("(ss)", "org.freedesktop.appearance", "color-scheme"),
+                         G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, kPortalWaitMs, nullptr,
+                         schemeRead, nullptr);
 }
 
 WebKitWebView* makeWebView(const WindowTable* table) {
@@ -274,11 +408,12 @@ WebKitWebView* makeWebView(const WindowTable* table) {
 }
 
 void paintBackground(GtkWidget* window) {
-  GtkCssProvider* css = gtk_css_provider_new();
-  gtk_css_provider_load_from_data(css, "window { background-color: rgb(8, 13, 20); }", -1, nullptr);
-  gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css),
+  Scene& s = scene();
+  s.background = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(s.background, kDarkBackground, -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(window),
+                                 GTK_STYLE_PROVIDER(s.background),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-  g_object_unref(css);
 }
 
 void activate(GtkApplication* app, gpointer) {
@@ -300,7 +435,8 @@ void activate(GtkApplication* app, gpointer) {
   if (s.geometry.maximised) gtk_window_maximize(s.window);
   paintBackground(window);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(s.web));
-  installMenus(app, GTK_APPLICATION_WINDOW(window));
+  gtk_window_set_titlebar(s.window, headerBar(app, GTK_APPLICATION_WINDOW(window)));
+  followColorScheme(app);
   g_signal_connect(window, "notify::is-active", G_CALLBACK(activeChanged), nullptr);
   g_signal_connect(window, "window-state-event", G_CALLBACK(stateChanged), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(mapChanged), nullptr);
@@ -342,6 +478,9 @@ extern "C" int zirtaRunWindow(const zirta::platform::WindowTable* table) {
     return static_cast<int>(WindowOutcome::kWrongTable);
   }
   if (!gtk_init_check(nullptr, nullptr)) return static_cast<int>(WindowOutcome::kNoDisplay);
+  // The window's class is the application's identifier, as its desktop entry's StartupWMClass.
+  g_set_prgname(table->applicationId.c_str());
+  gdk_set_program_class(table->applicationId.c_str());
   w::Scene& s = w::scene();
   s.table = table;
   s.geometry = table->geometry;
