@@ -17,8 +17,9 @@ namespace {
 
 using nlohmann::json;
 
-// Part of the problem line of a source that lacks full disk access.
-constexpr std::string_view kFullDiskAccess = "Accesso completo al disco";
+// Part of the problem line of a source that we may not read (on Linux, the file's read
+// permission).
+constexpr std::string_view kFullDiskAccess = "non ha il permesso di leggerlo";
 
 // The file's object and its "salvata", when it has a number there not later than `now`: a
 // time ahead of the clock would keep the file fresh for as long as the clock was wrong.

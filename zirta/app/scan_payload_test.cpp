@@ -76,7 +76,7 @@ TEST(ScanPayload, AccessIsFalseOnlyWhenAProblemAsksForFullDiskAccess) {
       {{}, true},
       {{"WhatsApp: manca"}, true},
       {{"WhatsApp: manca",
-        "chat.db: authorization denied → serve l'Accesso completo al disco per Orlea Zirta"},
+        "chat.db: authorization denied → Orlea Zirta non ha il permesso di leggerlo"},
        false},
   };
   for (const Case& c : cases) {

@@ -63,7 +63,7 @@ TEST(Settings, AlertTargetIsReadOnlyFromItsExactValue) {
     EXPECT_TRUE(store.set("alerts", c.stored));
     EXPECT_EQ(Settings::current(store).alerts, c.expected);
   }
-  EXPECT_EQ(alertTargetLabel(AlertTarget::kAuto), "Trelvo se è aperta, altrimenti il Mac");
+  EXPECT_EQ(alertTargetLabel(AlertTarget::kAuto), "Trelvo se è aperta, altrimenti il desktop");
   EXPECT_FALSE(alertTargetFrom("Auto"));
 }
 

@@ -4,8 +4,8 @@
 
 namespace zirta::core_texts {
 
-inline constexpr const char* kAlertsAuto = "Trelvo se è aperta, altrimenti il Mac";
+inline constexpr const char* kAlertsAuto = "Trelvo se è aperta, altrimenti il desktop";
 inline constexpr const char* kAlertsTrelvo = "Solo Trelvo";
-inline constexpr const char* kAlertsMac = "Solo notifiche del Mac";
+inline constexpr const char* kAlertsMac = "Solo notifiche del desktop";
 
 }  // namespace zirta::core_texts

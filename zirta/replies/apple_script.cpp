@@ -38,7 +38,7 @@ std::string appleScriptQuoted(std::string_view value) {
 AppleScriptResult appleScript(const std::string& script, double timeout,
                               const std::string& osascript) {
   platform::ProcessResult run = platform::runProcess(osascript, {"-e", script}, timeout);
-  if (!run.started) return {false, std::string(texts::kOsascriptMissing)};
+  if (!run.started) return {false, std::string(texts::kOsascriptMissing), true};
   if (run.timedOut) return {false, std::string(texts::kOsascriptHung)};
   if (run.status == 0) return {true, std::string(trimWhiteSpace(run.out))};
   return {false, appleScriptError(run.err)};

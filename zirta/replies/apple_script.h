@@ -12,6 +12,7 @@ inline constexpr const char* kOsascriptPath = "/usr/bin/osascript";
 struct AppleScriptResult {
   bool ok = false;
   std::string text;  // the script's output when ok, the error text otherwise
+  bool missing = false;  // osascript could not be started at all (as on Linux)
 };
 
 // `value` as an AppleScript string literal: between double quotes, every backslash doubled and

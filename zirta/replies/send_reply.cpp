@@ -4,6 +4,7 @@
 #include <thread>
 
 #include "zirta/core/debt.h"
+#include "zirta/core/text_pattern.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/clipboard.h"
 #include "zirta/platform/open_uri.h"
@@ -33,6 +34,8 @@ ReplyAnswer handedTo(std::string_view where, std::string_view note = {}) {
 ReplyAnswer byAppleScript(const std::string& script, const ReplyTools& tools,
                           std::string_view where, std::string_view failurePrefix) {
   AppleScriptResult result = appleScript(script, tools.appleScriptTimeout, tools.osascript);
+  // Without osascript the Mac application it drives is not here either.
+  if (result.missing) return failed(fill(texts::kApplicationMissing, {where}));
   if (!result.ok) return failed(std::string(failurePrefix) + result.text);
   return handedTo(where);
 }

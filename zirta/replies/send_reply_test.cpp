@@ -63,8 +63,8 @@ TEST(SendReply, RefusesWhatItCannotSend) {
       {"Telegram", "anna", "", "Ciao", "Da qui non si può rispondere su Telegram"},
       {"", "anna", "", "Ciao", "Da qui non si può rispondere su "},
       // Where osascript is missing, as on Linux.
-      {"Messaggi", "+393331234567", "", "Ciao", "Messaggi: osascript non parte"},
-      {"Email", "", "message://%3Ca@b%3E", "Ciao", "Mail: osascript non parte"},
+      {"Messaggi", "+393331234567", "", "Ciao", "Messaggi non c'è su questo computer"},
+      {"Email", "", "message://%3Ca@b%3E", "Ciao", "Mail non c'è su questo computer"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.channel) + " " + c.error);

@@ -33,6 +33,9 @@ inline constexpr std::string_view kCannotReplyOn = "Da qui non si può risponder
 
 // AppleScript failures, shown after "Mail: " or "Messaggi: ".
 inline constexpr std::string_view kOsascriptMissing = "osascript non parte";
+// A reply through a Mac application on a computer that has none (Linux): "{app}" is Messaggi or
+// Mail.
+inline constexpr std::string_view kApplicationMissing = "{app} non c'è su questo computer";
 inline constexpr std::string_view kOsascriptHung = "non risponde";
 inline constexpr std::string_view kAppleScriptFailed = "errore AppleScript";
 // The error the Mail script raises itself when the message is not in Mail.

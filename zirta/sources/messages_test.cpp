@@ -87,7 +87,7 @@ TEST(MessagesSource, UnreadableDatabasesBecomeProblemLines) {
     EXPECT_TRUE(debtsOf(home, context).empty());
     ASSERT_EQ(context.problems.size(), 1u);
     EXPECT_TRUE(context.problems[0].starts_with("chat.db: ")) << context.problems[0];
-    EXPECT_EQ(context.problems[0].find("Accesso completo"), std::string::npos);
+    EXPECT_EQ(context.problems[0].find("permesso di leggerlo"), std::string::npos);
     EXPECT_FALSE(context.read.contains("Messaggi"));
   }
   {
@@ -110,7 +110,7 @@ TEST(MessagesSource, UnreadableDatabasesBecomeProblemLines) {
 
 TEST(Database, ProblemLinesNameTheFileAndHintAtFullDiskAccess) {
   EXPECT_EQ(databaseProblem("/h/Library/Messages/chat.db", "authorization denied"),
-            "chat.db: authorization denied → serve l'Accesso completo al disco per Orlea Zirta");
+            "chat.db: authorization denied → Orlea Zirta non ha il permesso di leggerlo");
   EXPECT_EQ(databaseProblem("/h/x/CallHistory.storedata", "unable to open database file"),
             "CallHistory.storedata: unable to open database file");
 }

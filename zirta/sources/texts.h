@@ -30,7 +30,7 @@ inline constexpr std::string_view kNotARegularFile = "non è un file regolare";
 inline constexpr std::string_view kNoMailFolder = "Mail: nessuna cartella ~/Library/Mail/V*";
 // Appended to the problem line of a database the system refused to open.
 inline constexpr std::string_view kFullDiskAccessHint =
-    " → serve l'Accesso completo al disco per Orlea Zirta";
+    " → Orlea Zirta non ha il permesso di leggerlo";
 inline constexpr std::string_view kUnknownError = "errore sconosciuto";
 inline constexpr std::string_view kSQLProblem = "SQL: ";
 inline constexpr std::string_view kWhatsAppSchemaChanged =

@@ -1,5 +1,5 @@
 // Every alert of the system goes out through deliver(): to the desktop's notification server
-// ("Mac") or to the companion application Trelvo, which listens on a Unix socket in the user's
+// ("desktop") or to the companion application Trelvo, which listens on a Unix socket in the user's
 // Library. Also composes the tide summary from the debts, and opens Mail hidden before a tide
 // and closes it afterwards when we were the ones who opened it. Thread-safe: calls share nothing
 // but the preference store.

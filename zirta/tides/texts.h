@@ -23,12 +23,13 @@ inline constexpr const char* kWaveLine = "{who}: {reason} — {excerpt}";
 
 // Where deliver() sent an alert, and the problem line of a notification the desktop refused.
 inline constexpr const char* kDeliveredToTrelvo = "Trelvo";
-inline constexpr const char* kDeliveredToMac = "Mac";
+// The channel of desktop notifications: on Linux, the desktop's notification server.
+inline constexpr const char* kDeliveredToMac = "desktop";
 inline constexpr const char* kTrelvoClosed = "nessuno: Trelvo è chiusa";
 // Where an alert went when the preference store that remembers it cannot be written: nowhere,
 // followed by the store's path.
 inline constexpr const char* kStoreUnwritable = "nessuno: impossibile scrivere ";
-inline constexpr const char* kMacNotificationsRefused = "notifiche del Mac non permesse";
+inline constexpr const char* kMacNotificationsRefused = "notifiche del desktop non disponibili";
 
 // How desktop notifications present the alerts: the freedesktop categories, the button that
 // opens the window at the alert's place, and the prefix of a star's place.

@@ -199,7 +199,7 @@ TEST_F(TideCycle, WithoutTrelvoTheSummaryReachesTheDesktopServer) {
 
   auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"}, bus.address());
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("\nAvviso: Mac\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nAvviso: desktop\n"), std::string::npos) << run.out;
   EXPECT_EQ(server->calls(), std::vector<std::string>{tideNotify("Anna Rossi (5 h)")});
   EXPECT_TRUE(trelvo.waitFor(1, 0.3).empty());
   EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
@@ -240,7 +240,7 @@ TEST_F(TideCycle, ASilentNotificationServerCostsTheRunOneWaitInAll) {
   auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"}, bus.address());
   EXPECT_FALSE(run.stopped);
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("\nAvviso: Mac\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nAvviso: desktop\n"), std::string::npos) << run.out;
   // The wave's question was the only call that reached the server.
   EXPECT_EQ(server->calls(), std::vector<std::string>{"GetCapabilities ()"});
   EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
@@ -288,7 +288,7 @@ TEST_F(TideCycle, WithoutASessionBusTheAlertStillCountsAsGivenToTheMac) {
   auto run = zirtaAt("2026-12-14 18:31:00", {"--orlea"});
   EXPECT_EQ(run.status, 0);
   EXPECT_EQ(run.out.rfind("— orlea della sera, ", 0), 0u) << run.out;
-  EXPECT_NE(run.out.find("\nAvviso: Mac\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nAvviso: desktop\n"), std::string::npos) << run.out;
   EXPECT_EQ(preference("lastTide-sera"), "2026-12-14-sera");
 }
 
@@ -347,7 +347,7 @@ TEST_F(TideCycle, PeersThatNeverAnswerCannotHoldTheRun) {
     std::optional<SilentSocket::Backlog> trelvo;
     std::string alertLine;
   } cases[] = {
-      {"a bus that never answers", "auto", std::nullopt, "\nAvviso: Mac\n"},
+      {"a bus that never answers", "auto", std::nullopt, "\nAvviso: desktop\n"},
       {"Trelvo never accepts", "trelvo", SilentSocket::Backlog::kFull,
        "\nAvviso: nessuno: Trelvo è chiusa\n"},
       {"Trelvo never reads", "trelvo", SilentSocket::Backlog::kRoomy, "\nAvviso: Trelvo\n"},
@@ -472,11 +472,11 @@ TEST_F(TideCycle, SpecialOrMalformedFilesAtOurPathsNeverStopTheRun) {
          std::ofstream(path) << "{\"altro\": " << std::string(100000, '[')
                              << std::string(100000, ']') << "}";
        },
-       "\nAvviso: Mac\n"},
+       "\nAvviso: desktop\n"},
       {"a FIFO as the store", store, fifo, unwritable},
       {"the store a link to /dev/zero", store, zero, unwritable},
-      {"a FIFO as the reading cache", readings, fifo, "\nAvviso: Mac\n"},
-      {"the reading cache a link to /dev/zero", readings, zero, "\nAvviso: Mac\n"},
+      {"a FIFO as the reading cache", readings, fifo, "\nAvviso: desktop\n"},
+      {"the reading cache a link to /dev/zero", readings, zero, "\nAvviso: desktop\n"},
       {"a FIFO as the Messages database", chat, fifo, "! chat.db: non è un file regolare\n"},
   };
   const std::string saved = *platform::readFile(store);

@@ -404,7 +404,7 @@ export function demoAnswer(world, route, params = {}) {
     case 'claude':
       return { ok: true, dove: 'terminale', progetto: 'atlante-web' };
     case 'prova':
-      return { dove: 'Mac' };
+      return { dove: 'desktop' };
     case 'aggiornamento':
       return copy(w.update);
     case 'aggiorna':

@@ -110,9 +110,9 @@ export const TIDE = {
   others: (n) => `${n} altri`,
   waiting: (list, last) => (last === undefined ? `Ti aspettano: ${list}` : `Ti aspettano: ${list} e ${last}`),
   // A source's problem line that names the disk access, and the lines that say an app is missing.
-  accessProblem: 'Accesso completo al disco',
+  accessProblem: 'non ha il permesso di leggerlo',
   missingProblem: /non trovat|manca|non c'è|non esiste/i,
-  giveAccess: 'Dai a Orlea l\u2019accesso completo al disco, poi riapri la scena.',
+  giveAccess: 'Dai a Orlea Zirta il permesso di leggere quel file (Permessi di lettura), poi riapri la scena.',
   switchOff: 'Se non usi questa app, spegnila nelle impostazioni.',
   tryLater: 'Riprova più tardi; se resta, controlla l\u2019app da cui viene.',
 };
@@ -276,7 +276,7 @@ export const SETTINGS = {
     firma: 'Firma',
   },
   choices: {
-    avvisi: { auto: 'Trelvo se è aperta, altrimenti il Mac', trelvo: 'Solo Trelvo', mac: 'Solo notifiche del Mac' },
+    avvisi: { auto: 'Trelvo se è aperta, altrimenti il desktop', trelvo: 'Solo Trelvo', mac: 'Solo notifiche del desktop' },
     motore: { apple: 'Il modello locale', claude: 'Claude Code' },
   },
   sections: {

@@ -67,6 +67,6 @@ test('the summary counts waves, questions and the others once each', () => {
 });
 
 test('a source without full disk access points to the access settings', () => {
-  assert.equal(problemHelp('Messaggi: serve l’Accesso completo al disco').fix, 'accesso');
+  assert.equal(problemHelp('chat.db: authorization denied → Orlea Zirta non ha il permesso di leggerlo').fix, 'accesso');
   assert.equal(problemHelp('WhatsApp: database non trovato').fix, null);
 });
