@@ -50,6 +50,7 @@ function initialState(where) {
     week: null,
     weeks: [],
     settings: null,
+    extensions: null,
     refused: [],
     silence: null,
     update: null,

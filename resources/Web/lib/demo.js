@@ -274,6 +274,7 @@ export function demoWorld(now = Date.now() / 1000) {
     history: hist,
     week: { arrivati: 142, nelSilenzio: 61, onde: 4, minuti: 171 },
     settings: structuredClone(SETTINGS),
+    extensions: { signal: true },
     silence: {
       scorciatoie: true,
       voluto: true,
@@ -436,6 +437,16 @@ export function demoAnswer(world, route, params = {}) {
       if (params.azione !== 'attendi') return { codice: 'ORLA-2026', dove: 'https://github.com/login/device' };
       w.catalog.find((s) => s.id === 'github').account = true;
       return { ok: true };
+    case 'estensioni':
+      if (typeof params.body === 'string') {
+        try {
+          const b = JSON.parse(params.body);
+          if (typeof b.signal === 'boolean') w.extensions.signal = b.signal;
+        } catch {
+          // Invalid JSON is ignored, as Orlea does.
+        }
+      }
+      return copy(w.extensions);
     case 'apri':
     case 'accesso':
       return {};

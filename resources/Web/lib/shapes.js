@@ -42,6 +42,8 @@ export const SHAPES = {
       claudeCode: bool,
     },
   },
+  // The switches of the stores beyond the settings, by their stored keys.
+  estensioni: { keys: { signal: bool }, open: true },
   stelle: { keys: { stelle: list }, items: { stelle: STAR }, open: true },
   catalogo: { keys: { servizi: list }, items: { servizi: SERVICE }, open: true },
   cielo: {

@@ -266,6 +266,7 @@ export const SETTINGS = {
     gruppi: 'Gruppi WhatsApp',
     email: 'Email',
     chiamate: 'Chiamate perse',
+    signal: 'Signal (chat e gruppi)',
     silenzio: 'Silenzio tra le maree',
     silenzioFeriali: 'Solo dal lunedì al venerdì',
     minuti: 'Minuti restituiti per messaggio',

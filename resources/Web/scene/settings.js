@@ -13,6 +13,18 @@ export function settingsActions({ store, api, call, notice, scene }) {
   async function loadSettings() {
     const r = await api('settings');
     if (r.ok) store.set({ settings: r.data });
+    const more = await api('estensioni');
+    if (more.ok) store.set({ extensions: more.data });
+    return r;
+  }
+
+  // A switch beyond the settings (a store of another platform), saved through its own route.
+  async function saveExtension(key, on) {
+    const r = await call('estensioni', 'estensioni', { body: JSON.stringify({ [key]: on }) }, { post: true });
+    if (r.ok) {
+      store.set({ extensions: r.data });
+      scene.loadPayload(false);
+    }
     return r;
   }
 
@@ -70,6 +82,7 @@ export function settingsActions({ store, api, call, notice, scene }) {
   return {
     loadSettings,
     saveSettings,
+    saveExtension,
     loadSilence,
     switchSilence,
     loadUpdate,

@@ -36,6 +36,13 @@ export function Settings({ s, scene }) {
             (f) => html`<${Field} key=${f.key} f=${f} value=${form[f.key]} save=${save}
               setValue=${(v) => setForm({ ...form, [f.key]: v })} refused=${refusedFor(f.key)} disabled=${s.busy.settings && f.kind !== 'text' && f.kind !== 'lines'} />`,
           )}
+          ${id === 'fonti' && typeof s.extensions?.signal === 'boolean'
+            ? html`<div class="campo">
+                <label for="campo-signal">${SETTINGS.fields.signal}</label>
+                <${Switch} id="campo-signal" checked=${s.extensions.signal} label=${SETTINGS.fields.signal}
+                  disabled=${s.busy.estensioni} onChange=${(v) => scene.saveExtension('signal', v)} />
+              </div>`
+            : null}
           ${id === 'motore' ? html`<${Engine} st=${st} />` : null}
           ${id === 'avvisi'
             ? html`<button type="button" class="bottone" disabled=${s.busy.prova} onClick=${() => scene.testNotification()}>
