@@ -50,13 +50,23 @@ std::optional<std::string> text(const CipherValue& value) {
   return std::nullopt;
 }
 
-// The conversations of `type` with unread incoming messages: id, json, profile name, number,
-// group name, count.
-constexpr const char* kUnreadConversations =
+}  // namespace
+
+const char* const kSignalUnreadConversations =
     "SELECT c.id, c.json, c.profileFullName, c.e164, c.name, COUNT(*) FROM messages m "
     "JOIN conversations c ON c.id = m.conversationId "
     "WHERE m.readStatus = 1 AND m.type = 'incoming' AND m.storyId IS NULL AND c.type = ?1 "
     "GROUP BY m.conversationId ORDER BY MAX(m.received_at) DESC";
+
+std::string signalMessagesSQL(const SignalSchema& schema) {
+  return std::string("SELECT type, body, CASE WHEN body IS NULL OR body = '' THEN json END, ") +
+         schema.date + ", readStatus, " + schema.mentions + ", " + schema.sender +
+         ", COALESCE(expireTimer > 0 AND expirationStartTimestamp + expireTimer * 1000 <= ?2, 0) "
+         "FROM messages WHERE conversationId = ?1 AND type IN ('incoming', 'outgoing') AND "
+         "storyId IS NULL ORDER BY received_at DESC LIMIT ?3";
+}
+
+namespace {
 
 struct Conversation {
   std::string id;
@@ -79,7 +89,7 @@ struct Message {
 std::vector<Conversation> unreadConversations(const SignalDatabase& db, const char* type,
                                               ScanContext& context) {
   std::vector<Conversation> found;
-  db.query(kUnreadConversations, {std::string(type)}, context, [&](const CipherRow& row) {
+  db.query(kSignalUnreadConversations, {std::string(type)}, context, [&](const CipherRow& row) {
     found.push_back({text(row[0]).value_or(""), text(row[1]).value_or("{}"), text(row[2]),
                      text(row[3]), text(row[4]), integer(row[5]).value_or(0)});
     return true;
@@ -113,15 +123,7 @@ std::optional<std::string> placeholder(const nlohmann::json& json) {
 // `skipped` and left out.
 std::vector<Message> lastMessages(const SignalDatabase& db, const std::string& conversation,
                                   int64_t limit, ScanContext& context, int64_t& skipped) {
-  const SignalSchema& schema = db.schema();
-  const std::string sql = std::string(
-                              "SELECT type, body, CASE WHEN body IS NULL OR body = '' "
-                              "THEN json END, ") +
-                          schema.date + ", readStatus, " + schema.mentions + ", " + schema.sender +
-                          ", COALESCE(expireTimer > 0 AND expirationStartTimestamp + "
-                          "expireTimer * 1000 <= ?2, 0) FROM messages "
-                          "WHERE conversationId = ?1 AND type IN ('incoming', 'outgoing') AND "
-                          "storyId IS NULL ORDER BY received_at DESC LIMIT ?3";
+  const std::string sql = signalMessagesSQL(db.schema());
   const auto nowMs = static_cast<int64_t>(context.now * 1000);
   std::vector<Message> messages;
   db.query(sql, {conversation, nowMs, limit}, context, [&](const CipherRow& row) {

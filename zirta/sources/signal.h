@@ -34,6 +34,13 @@ struct SignalSchema {
 // the newest one known.
 const SignalSchema* signalSchema(int64_t version);
 
+// The statements the readers run, for the benchmark that runs them again with a shell: the
+// conversations of type ?1 with unread incoming messages (id, json, profile name, number, name,
+// count), and the last ?3 messages of conversation ?1 at the moment ?2 (milliseconds), newest
+// first (type, body, json when there is no body, date, read status, mention, sender, expired).
+extern const char* const kSignalUnreadConversations;
+std::string signalMessagesSQL(const SignalSchema& schema);
+
 // An open Signal Desktop database, closed with the object. Use on one thread.
 class SignalDatabase {
  public:
