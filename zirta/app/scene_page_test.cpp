@@ -284,8 +284,9 @@ TEST_F(SceneEndToEnd, AUserLeavesKeepsRewritesAndChangesSettings) {
 // Every answer the page takes on its way through the views has the shape the page reads (the
 // same check the demo's data passes); the probe lists the lines that do not.
 // In the sky, a hand follows the broken star until it works again, then tries to add a status
-// page over plain http, which is refused with its reason.
-TEST_F(SceneEndToEnd, FollowsABrokenStarAndSaysWhyAPageWasNotAdded) {
+// page over plain http, which is refused with its reason; in the settings, it asks for three
+// broken cycles before an alert.
+TEST_F(SceneEndToEnd, FollowsABrokenStarSaysWhyAPageWasNotAddedAndSetsTheAlertRules) {
   ASSERT_TRUE(platform::Preferences(home_.path()).update({{"extraStars", {"vercel"}}}));
   const std::string run = script(R"JS(
     const out = {};
@@ -306,6 +307,15 @@ TEST_F(SceneEndToEnd, FollowsABrokenStarAndSaysWhyAPageWasNotAdded) {
     form.querySelector('button[type=submit]').click();
     const refused = await until('il rifiuto', () => document.querySelector('.pagine-aggiunte .esito'));
     out.page = words(refused);
+
+    // The alert rules, among the settings.
+    await press(document.querySelector('.barra-viste'), 'Impostazioni');
+    const threshold = await until('le regole', () => document.getElementById('campo-stelleSoglia'));
+    await settle();
+    threshold.value = '3';
+    threshold.dispatchEvent(new Event('change', { bubbles: true }));
+    await until('la regola salvata', () => probe().busy.length === 0 &&
+      document.getElementById('campo-stelleSoglia').value === '3');
     return JSON.stringify(out);
   )JS");
   auto result = testing::runScene(home_.path(), {.script = run});
@@ -320,6 +330,7 @@ TEST_F(SceneEndToEnd, FollowsABrokenStarAndSaysWhyAPageWasNotAdded) {
   EXPECT_EQ(platform::Preferences(home_.path()).get("stelleSeguite"),
             (json::array({json{{"id", "vercel"}, {"luce", ""}}})));
   EXPECT_FALSE(platform::Preferences(home_.path()).get("stellePersonali").has_value());
+  EXPECT_EQ(platform::Preferences(home_.path()).get("stelleSoglia"), json(3));
 }
 
 TEST_F(SceneEndToEnd, OrleasAnswersHaveTheShapesThePageReads) {

@@ -235,6 +235,13 @@ export const WEEK = {
 };
 
 export const SETTINGS = {
+  starRules: 'Avvisi delle stelle',
+  starRulesHint: 'Quando una stella merita una notifica.',
+  threshold: 'Avvisa dopo giri rotti di fila',
+  thresholdChoice: (n) => (n === 1 ? 'al primo giro rotto' : `dopo ${n} giri rotti di fila`),
+  recovery: 'Quando una stella avvisata torna a funzionare',
+  recoveryChoice: (n) => (n === 0 ? 'non dirlo' : n === 1 ? 'dillo al primo giro sereno' : `dillo dopo ${n} giri sereni`),
+  warnToo: 'Avvisa anche per le stelle da guardare',
   title: 'Impostazioni',
   reading: 'leggo le impostazioni',
   savesItself: 'Ogni scelta si salva da sola.',

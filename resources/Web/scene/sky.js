@@ -80,13 +80,16 @@ export function skyActions({ store, api, call, succeeded, scene }) {
     if (r.data && Array.isArray(r.data.seguite)) store.set({ sky: r.data });
   }
 
-  async function skyAction(name, params, noteId) {
-    const r = await call(name, 'cielo', params);
+  async function skyAction(name, params, noteId, options) {
+    const r = await call(name, 'cielo', params, options);
     if (r.data && Array.isArray(r.data.seguite)) store.set({ sky: r.data });
     const text = r.ok ? r.data.esito : r.error;
     if (noteId) store.set((s) => ({ starNotes: { ...s.starNotes, [noteId]: { ok: r.ok, text } } }));
     return { ok: r.ok, text };
   }
+
+  const saveSkyRules = (rules) =>
+    skyAction('regole', { body: JSON.stringify(rules) }, null, { post: true });
 
   const followStar = (id, on) => skyAction(`segui:${id}`, { segui: id, on: on ? '1' : '0' }, id);
 
@@ -114,6 +117,7 @@ export function skyActions({ store, api, call, succeeded, scene }) {
     hideConstellation,
     openLink,
     loadSky,
+    saveSkyRules,
     followStar,
     addPage,
     removePage,

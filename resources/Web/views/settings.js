@@ -51,6 +51,7 @@ export function Settings({ s, scene }) {
             : null}
         </fieldset>`,
       )}
+      <${StarRules} s=${s} scene=${scene} />
       <${About} s=${s} scene=${scene} />
     </div>
   </section>`;
@@ -107,6 +108,37 @@ function Engine({ st }) {
     ${yes(st.apple === true, st.apple ? SETTINGS.localModelAnswers : SETTINGS.localModelSilent)}
     ${yes(st.claudeCode === true, st.claudeCode ? SETTINGS.claudeInstalled : SETTINGS.claudeMissing)}
   </ul>`;
+}
+
+// The stars' alert rules, kept beside the settings; the choices are the only values they take.
+function StarRules({ s, scene }) {
+  const rules = s.sky?.regole;
+  if (!rules) return null;
+  const busy = !!s.busy.regole;
+  const steps = [1, 2, 3, 4, 5];
+  return html`<fieldset class="scheda">
+    <legend>${SETTINGS.starRules}</legend>
+    <p class="tenue">${SETTINGS.starRulesHint}</p>
+    <div class="campo">
+      <label for="campo-stelleSoglia">${SETTINGS.threshold}</label>
+      <select id="campo-stelleSoglia" value=${String(rules.soglia)} disabled=${busy}
+        onChange=${(e) => scene.saveSkyRules({ soglia: Number(e.currentTarget.value) })}>
+        ${steps.map((n) => html`<option value=${String(n)}>${SETTINGS.thresholdChoice(n)}</option>`)}
+      </select>
+    </div>
+    <div class="campo">
+      <label for="campo-stelleRipresa">${SETTINGS.recovery}</label>
+      <select id="campo-stelleRipresa" value=${String(rules.ripresa)} disabled=${busy}
+        onChange=${(e) => scene.saveSkyRules({ ripresa: Number(e.currentTarget.value) })}>
+        ${[0, ...steps].map((n) => html`<option value=${String(n)}>${SETTINGS.recoveryChoice(n)}</option>`)}
+      </select>
+    </div>
+    <div class="campo campo-riga">
+      <label for="campo-stelleAvvisaGuardare">${SETTINGS.warnToo}</label>
+      <${Switch} id="campo-stelleAvvisaGuardare" checked=${rules.avvisaGuardare === true} label=${SETTINGS.warnToo}
+        disabled=${busy} onChange=${(v) => scene.saveSkyRules({ avvisaGuardare: v })} />
+    </div>
+  </fieldset>`;
 }
 
 function About({ s, scene }) {
