@@ -480,6 +480,13 @@ std::map<std::string, std::vector<std::string>> seeds() {
       {"assertions_fuzz",
        {R"({"data": [{"storeAssertionRecords": [{"assertionDetails": {"assertionDetailsModeIdentifier": "com.apple.donotdisturb.mode.default"}}]}]})",
         R"({"data": [{}]})"}},
+      {"kconfig_fuzz",
+       {"[Applications][org.kde.kmail2]\nShowPopups=false\n\n[DoNotDisturb]\n"
+        "Until=2027,3,1,19,0,0\nWhenScreensMirrored=false\n",
+        "# nota\r\n[DoNotDisturb]\r\nUntil=2027-03-01T19:00:00\r\n", "[DoNotDisturb]", "=\n["}},
+      {"mako_config_fuzz",
+       {"font=monospace 10\n\n[mode=do-not-disturb]\ninvisible=1\n",
+        "[app-name=\"a b\" mode=\"do-not-disturb\"]\n[mode=\n"}},
       {"local_model_fuzz",
        {"http://127.0.0.1:11434/v1", "http://[::1]:8080/v1", "https://localhost/",
         "http://127.0.0.1.example.com/", "http://user@127.0.0.1:1@example.com/"}},

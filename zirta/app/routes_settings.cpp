@@ -94,7 +94,7 @@ RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context) {
   answer["scorciatoie"] = shortcutsInstalled(context.silence);
   answer["voluto"] = silenceWanted(settings, nowSeconds(), store);
   answer["acceso"] = settings.silence;
-  const std::optional<bool> focus = doNotDisturbOn(context.home);
+  const std::optional<bool> focus = doNotDisturbOn(context.silence);
   answer["nonDisturbare"] = focus ? json(*focus) : json();
   answer["dalle"] = hm(settings.morning);
   answer["alle"] = hm(settings.evening);

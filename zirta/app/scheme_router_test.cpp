@@ -420,6 +420,10 @@ TEST_F(SchemeRouter, SwitchesFlippedAtOnceAreAllKept) {
 }
 
 TEST_F(SchemeRouter, SilenceAnswersItsStateAndSuspendsForAnHour) {
+  // A session of its own, where no notification server runs.
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  testing::ScopedBusAddress use(bus.address());
   json state = api("/api/silenzio");
   EXPECT_EQ(state, (json{{"scorciatoie", false},
                          {"voluto", false},

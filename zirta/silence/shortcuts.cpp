@@ -12,6 +12,7 @@
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_file.h"
+#include "zirta/silence/desktop_silence.h"
 #include "zirta/silence/texts.h"
 #include "zirta/sources/plist.h"
 
@@ -113,6 +114,7 @@ bool listsBothShortcuts(std::string_view output) {
 }
 
 bool shortcutsInstalled(const SilenceContext& context) {
+  if (context.switcher == SilenceSwitch::kDesktop) return desktopSilenceReady(context.home);
   auto output = platform::run(context.shortcutsTool, {"list"}, kListTimeout);
   return output && listsBothShortcuts(*output);
 }

@@ -26,11 +26,21 @@ inline constexpr double kListTimeout = 15;
 inline constexpr double kSignTimeout = 150;
 inline constexpr double kRunTimeout = 30;
 
-// Where the silence works: the home that holds our files and preference store, and the
-// `shortcuts` tool to run (tests put a stand-in there).
+// What switches Do Not Disturb: the two shortcuts (macOS) or the notification server of the
+// desktop (Linux).
+enum class SilenceSwitch { kShortcuts, kDesktop };
+#ifdef __APPLE__
+inline constexpr SilenceSwitch kSilenceSwitch = SilenceSwitch::kShortcuts;
+#else
+inline constexpr SilenceSwitch kSilenceSwitch = SilenceSwitch::kDesktop;
+#endif
+
+// Where the silence works: the home that holds our files and preference store, the `shortcuts`
+// tool to run (tests put a stand-in there) and what switches.
 struct SilenceContext {
   std::filesystem::path home = platform::home();
   std::string shortcutsTool = kShortcutsTool;
+  SilenceSwitch switcher = kSilenceSwitch;
 };
 
 // The property list of the on (`on` true) or off shortcut in the bplist00 format; nothing when
@@ -45,7 +55,8 @@ std::filesystem::path signedShortcutFile(const std::filesystem::path& home, bool
 // tabs around ignored).
 bool listsBothShortcuts(std::string_view output);
 
-// True when the tool lists both shortcuts; false when the tool fails.
+// True when the tool lists both shortcuts; false when the tool fails. On a desktop: true when the
+// running notification server is one whose Do Not Disturb we switch (desktopSilenceReady).
 bool shortcutsInstalled(const SilenceContext& context = {});
 
 // Writes the on and then the off shortcut and has the tool sign each, unless its signed file is

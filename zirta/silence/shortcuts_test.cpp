@@ -98,7 +98,7 @@ json expectedShortcut(bool on) {
 struct ShortcutsHome {
   testing::TempHome home;
   testing::FakeShortcuts tool{home.path() / "tool"};
-  SilenceContext context{home.path(), tool.path()};
+  SilenceContext context{home.path(), tool.path(), SilenceSwitch::kShortcuts};
 };
 
 TEST(ShortcutFiles, AreTheTwoBinaryPropertyListsSignedUnderTheirNames) {

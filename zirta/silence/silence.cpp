@@ -7,6 +7,7 @@
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/silence/desktop_silence.h"
 #include "zirta/silence/texts.h"
 
 namespace zirta {
@@ -52,15 +53,63 @@ bool silenceWanted(const Settings& settings, double now, const platform::Prefere
   return settings.morning <= minute && minute < settings.evening;
 }
 
+namespace {
+
+std::optional<bool> appliedState(const platform::Preferences& store) {
+  auto stored = store.get(kSilenceAppliedKey);
+  return stored && stored->is_boolean() ? std::optional<bool>(stored->get<bool>()) : std::nullopt;
+}
+
+// The switch by the shortcuts: the store's changes of a success, or nothing.
+std::optional<json> switchByShortcuts(bool wanted, const SilenceContext& context,
+                                      const platform::Preferences& store, double now) {
+  auto output =
+      platform::run(context.shortcutsTool,
+                    {"run", wanted ? texts::kSilenceOnName : texts::kSilenceOffName}, kRunTimeout);
+  if (!output) return std::nullopt;
+  return json{{kSilenceFailedKey, nullptr},
+              {kSilenceAppliedKey, wanted},
+              {kSilenceIntervalsKey, switchedIntervals(store, wanted, now)}};
+}
+
+// The switch by the desktop's notification server, where the user's own switch wins.
+std::optional<json> switchByDesktop(bool wanted, std::optional<bool> applied,
+                                    const Settings& settings, const SilenceContext& context,
+                                    const platform::Preferences& store, double now) {
+  json changes = {{kSilenceFailedKey, nullptr}, {kSilenceAppliedKey, wanted}};
+  const bool foundOn = store.get(kSilenceFoundOnKey) == json(true);
+  const double end = silenceEnd(settings, now);
+  if (wanted) {
+    // Switched on again (forced) while on: what was found on stays the user's.
+    if (!(applied == true && foundOn)) {
+      const DesktopSwitched switched =
+          switchDesktopSilence(true, end, /*keepUsersOwn=*/applied != true, context.home);
+      if (!switched.ok) return std::nullopt;
+      if (applied != true) changes[kSilenceFoundOnKey] = switched.foundOn ? json(true) : json();
+    }
+    changes[kSilenceIntervalsKey] = switchedIntervals(store, true, now);
+    return changes;
+  }
+  if (applied == true && !foundOn &&
+      !switchDesktopSilence(false, end, /*keepUsersOwn=*/false, context.home).ok) {
+    return std::nullopt;
+  }
+  changes[kSilenceFoundOnKey] = nullptr;
+  if (applied == true) changes[kSilenceIntervalsKey] = switchedIntervals(store, false, now);
+  return changes;
+}
+
+}  // namespace
+
 std::string applySilence(const Settings& settings, bool force, const SilenceContext& context,
                          double now) {
   const platform::Preferences store(context.home);
   const bool wanted = silenceWanted(settings, now, store);
   const std::string status = wanted ? texts::kSilenceOnStatus : texts::kSilenceOffStatus;
+  const bool onDesktop = context.switcher == SilenceSwitch::kDesktop;
+  const char* missing = onDesktop ? texts::kDesktopMissingStatus : texts::kShortcutsMissingStatus;
 
-  auto stored = store.get(kSilenceAppliedKey);
-  const std::optional<bool> applied =
-      stored && stored->is_boolean() ? std::optional<bool>(stored->get<bool>()) : std::nullopt;
+  const std::optional<bool> applied = appliedState(store);
   if (!force && applied == wanted) return status;
   // With the feature off there is nothing to switch, unless the silence was left on: then it is
   // switched off once.
@@ -68,22 +117,36 @@ std::string applySilence(const Settings& settings, bool force, const SilenceCont
   if (!force) {
     if (auto failed = number(store, kSilenceFailedKey);
         failed && now - *failed < kSilenceRetryDelay) {
-      return texts::kShortcutsMissingStatus;
+      return missing;
     }
   }
 
-  auto output =
-      platform::run(context.shortcutsTool,
-                    {"run", wanted ? texts::kSilenceOnName : texts::kSilenceOffName}, kRunTimeout);
+  std::optional<json> changes =
+      onDesktop ? switchByDesktop(wanted, applied, settings, context, store, now)
+                : switchByShortcuts(wanted, context, store, now);
   // A store that cannot be written only makes a later run switch again.
-  if (!output) {
+  if (!changes) {
     (void)store.set(kSilenceFailedKey, now);
-    return texts::kShortcutsMissingStatus;
+    return missing;
   }
-  (void)store.update({{kSilenceFailedKey, nullptr},
-                      {kSilenceAppliedKey, wanted},
-                      {kSilenceIntervalsKey, switchedIntervals(store, wanted, now)}});
+  (void)store.update(*changes);
   return status;
+}
+
+std::optional<bool> doNotDisturbOn(const SilenceContext& context) {
+  if (context.switcher == SilenceSwitch::kDesktop) return desktopDoNotDisturbOn(context.home);
+  return doNotDisturbOn(context.home);
+}
+
+bool silenceApplied(const platform::Preferences& store) { return appliedState(store) == true; }
+
+double silenceEnd(const Settings& settings, double now) {
+  tm parts = localParts(now);
+  parts.tm_hour = 0;
+  parts.tm_min = settings.evening;
+  parts.tm_sec = 0;
+  parts.tm_isdst = -1;
+  return static_cast<double>(mktime(&parts));
 }
 
 std::optional<bool> doNotDisturbOn(const std::filesystem::path& home) {

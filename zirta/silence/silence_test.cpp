@@ -37,7 +37,7 @@ struct SilenceHome {
   testing::TempHome home;
   testing::FakeShortcuts tool{home.path() / "tool"};
   platform::Preferences store{home.path()};
-  SilenceContext context{home.path(), tool.path()};
+  SilenceContext context{home.path(), tool.path(), SilenceSwitch::kShortcuts};
 
   json intervals() const { return store.get(kSilenceIntervalsKey).value_or(json()); }
 };

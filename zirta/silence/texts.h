@@ -1,5 +1,5 @@
-// Every text of the silence that the user sees, in one place: the names of the two shortcuts and
-// the states applySilence reports. Constants; thread-safe.
+// Every text of the silence that the user sees, in one place: the names of the two shortcuts, the
+// states applySilence reports and the desktop found. Constants; thread-safe.
 #pragma once
 
 namespace zirta::silence_texts {
@@ -14,5 +14,11 @@ inline constexpr const char* kFocusModeName = "Non disturbare";
 inline constexpr const char* kSilenceOnStatus = "acceso";
 inline constexpr const char* kSilenceOffStatus = "spento";
 inline constexpr const char* kShortcutsMissingStatus = "scorciatoie mancanti";
+// The same failure on a Linux desktop, whose notification server is switched instead.
+inline constexpr const char* kDesktopMissingStatus =
+    "non disturbare non disponibile su questo desktop";
+
+// The desktop found, when its Do Not Disturb cannot be switched.
+inline constexpr const char* kDesktopUnsupported = "non supportato";
 
 }  // namespace zirta::silence_texts

@@ -49,6 +49,9 @@ inline constexpr const char* kAlertLine = "Avviso: ";
 inline constexpr const char* kWeekCounts =
     "arrivati {n}, nel silenzio {s}, onde {w}, minuti restituiti {m}";
 inline constexpr const char* kWeekState = "Non disturbare: {state}, scorciatoie: {s}, modello: {m}";
+// On a desktop: the desktop found, whose notification server the silence switches.
+inline constexpr const char* kWeekStateDesktop =
+    "Non disturbare: {state}, desktop: {d}, modello: {m}";
 inline constexpr const char* kFocusUnreadable = "non leggibile";
 inline constexpr const char* kShortcutsPresent = "presenti";
 inline constexpr const char* kShortcutsMissing = "mancanti";

@@ -10,6 +10,7 @@
 #include "zirta/core/json_text.h"
 #include "zirta/core/text_forms.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/silence/desktop_silence.h"
 #include "zirta/silence/silence.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/stores.h"
@@ -137,24 +138,30 @@ Week weekStats(const Settings& settings, const fs::path& home, double now) {
   return week;
 }
 
-int weekCommand(std::ostream& out, const fs::path& home) {
+int weekCommand(std::ostream& out, const fs::path& home, SilenceSwitch switcher) {
   const platform::Preferences store(home);
   const Week week = weekStats(Settings::current(store), home);
   out << fill(texts::kWeekCounts, {std::to_string(week.arrived), std::to_string(week.duringSilence),
                                    std::to_string(week.waves), std::to_string(week.minutes)})
       << "\n";
 
-  const std::optional<bool> focus = doNotDisturbOn(home);
+  SilenceContext silence;
+  silence.home = home;
+  silence.switcher = switcher;
+  const std::optional<bool> focus = doNotDisturbOn(silence);
   const char* state = !focus   ? texts::kFocusUnreadable
                       : *focus ? silence_texts::kSilenceOnStatus
                                : silence_texts::kSilenceOffStatus;
-  SilenceContext silence;
-  silence.home = home;
-  out << fill(texts::kWeekState,
-              {state,
-               shortcutsInstalled(silence) ? texts::kShortcutsPresent : texts::kShortcutsMissing,
-               modelAvailable(store) ? texts::kModelReady : texts::kModelMissing})
-      << "\n";
+  const char* model = modelAvailable(store) ? texts::kModelReady : texts::kModelMissing;
+  if (silence.switcher == SilenceSwitch::kDesktop) {
+    out << fill(texts::kWeekStateDesktop, {state, desktopFound(home).desktop, model}) << "\n";
+  } else {
+    out << fill(texts::kWeekState,
+                {state,
+                 shortcutsInstalled(silence) ? texts::kShortcutsPresent : texts::kShortcutsMissing,
+                 model})
+        << "\n";
+  }
   out.flush();
   return 0;
 }

@@ -11,6 +11,7 @@
 #include "zirta/core/clock.h"
 #include "zirta/core/settings.h"
 #include "zirta/platform/home.h"
+#include "zirta/silence/shortcuts.h"
 
 namespace zirta {
 
@@ -29,8 +30,10 @@ Week weekStats(const Settings& settings, const std::filesystem::path& home = pla
                double now = nowSeconds());
 
 // The week report: "arrivati …, nel silenzio …, onde …, minuti restituiti …", then the state of
-// Do Not Disturb, of the shortcuts and of the on-device model, for the stored settings under
-// `home`. Gives the exit status, always 0.
-int weekCommand(std::ostream& out, const std::filesystem::path& home = platform::home());
+// Do Not Disturb, of the shortcuts (of the desktop found, when the desktop switches the silence)
+// and of the on-device model, for the stored settings under `home`. Gives the exit status, always
+// 0.
+int weekCommand(std::ostream& out, const std::filesystem::path& home = platform::home(),
+                SilenceSwitch switcher = kSilenceSwitch);
 
 }  // namespace zirta

@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "testing/fixture_home.h"
+#include "testing/private_bus.h"
 #include "zirta/core/json_text.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/silence/silence.h"
@@ -173,15 +174,25 @@ TEST(WeekCommand, PrintsTheWeekAndTheStateOfSilenceShortcutsAndModel) {
                     // A model server nobody listens on.
                     {"modelloLocale", "http://127.0.0.1:9/v1"}}));
   std::ostringstream out;
-  EXPECT_EQ(weekCommand(out, home.path()), 0);
+  EXPECT_EQ(weekCommand(out, home.path(), SilenceSwitch::kShortcuts), 0);
   EXPECT_EQ(out.str(),
             "arrivati 3, nel silenzio 2, onde 1, minuti restituiti 5\n"
             "Non disturbare: non leggibile, scorciatoie: mancanti, modello: non disponibile\n");
+  // On a desktop with no notification server, the desktop found instead of the shortcuts.
+  testing::PrivateBus bus;
+  if (bus.started()) {
+    testing::ScopedBusAddress use(bus.address());
+    std::ostringstream desktop;
+    EXPECT_EQ(weekCommand(desktop, home.path(), SilenceSwitch::kDesktop), 0);
+    EXPECT_EQ(desktop.str(),
+              "arrivati 3, nel silenzio 2, onde 1, minuti restituiti 5\n"
+              "Non disturbare: non leggibile, desktop: non supportato, modello: non disponibile\n");
+  }
 
   home.write("Library/DoNotDisturb/DB/Assertions.json",
              R"({"data": [{"storeAssertionRecords": [{}]}]})");
   std::ostringstream again;
-  weekCommand(again, home.path());
+  weekCommand(again, home.path(), SilenceSwitch::kShortcuts);
   EXPECT_NE(again.str().find("Non disturbare: acceso, "), std::string::npos) << again.str();
 }
 

@@ -34,6 +34,24 @@ bool askToQuit(const std::string& busAddress, const std::string& name);
 // Whether the bus at `busAddress` completes a connection within a few seconds.
 bool busAnswers(const std::string& busAddress);
 
+// The desktops' Do Not Disturb on the session bus (GDBus); each waits at most `timeout` seconds.
+std::optional<std::string> notificationServerName(const std::string& busAddress, double timeout);
+std::optional<bool> serverProperty(const std::string& busAddress, const std::string& path,
+                                   const std::string& interface, const std::string& property,
+                                   double timeout);
+bool setServerProperty(const std::string& busAddress, const std::string& path,
+                       const std::string& interface, const std::string& property, bool value,
+                       double timeout);
+std::optional<bool> xfconfBoolean(const std::string& busAddress, const std::string& channel,
+                                  const std::string& property, double timeout);
+bool setXfconfBoolean(const std::string& busAddress, const std::string& channel,
+                      const std::string& property, bool value, double timeout);
+std::optional<std::vector<std::string>> makoModes(const std::string& busAddress, double timeout);
+bool setMakoModes(const std::string& busAddress, const std::vector<std::string>& modes,
+                  double timeout);
+bool announceConfigChange(const std::string& busAddress, const std::string& file,
+                          const std::string& group, const std::string& key, double timeout);
+
 // Percent escapes (GLib) and launching applications (GAppInfo).
 std::optional<std::string> percentDecoded(std::string_view text);
 bool openURI(const std::string& address);

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "zirta/platform/desktop/bus.h"
 #include "zirta/platform/desktop/desktop.h"
 
 namespace zirta::platform::desktop {
@@ -16,137 +17,6 @@ constexpr const char* kAppName = "Orlea";
 constexpr const char* kDesktopEntry = "local.orlea.zirta";
 constexpr const char* kServer = "org.freedesktop.Notifications";
 constexpr const char* kServerPath = "/org/freedesktop/Notifications";
-constexpr int kBusCallMs = 5000;
-
-// The time this process has lost to connections and calls that failed, in microseconds: a bus
-// or a server that does not answer costs at most kBusWaitBudget in all, whatever the number of
-// calls.
-std::atomic<gint64> lostUs{0};
-
-// Less than this left of the budget counts as none: no call is begun that could hardly finish.
-constexpr gint64 kShortestWaitMs = 250;
-
-int budgetLeftMs() {
-  const gint64 left = static_cast<gint64>(kBusWaitBudget * 1000) - lostUs.load() / 1000;
-  return static_cast<int>(left < kShortestWaitMs ? 0 : left);
-}
-
-// How long connecting to the bus (the handshake and the bus's greeting) may take. A local bus
-// daemon answers at once; a peer that accepts and then stays silent must not hold the run.
-constexpr int kConnectMs = 5000;
-// After a cancelled handshake, how long we wait for its worker to give up.
-constexpr int kCancelGraceMs = 1000;
-
-// One asynchronous connection attempt, finished on the context it was started from.
-struct Attempt {
-  GDBusConnection* connection = nullptr;
-  bool finished = false;
-};
-
-void attemptFinished(GObject*, GAsyncResult* result, gpointer data) {
-  auto* attempt = static_cast<Attempt*>(data);
-  attempt->connection = g_dbus_connection_new_for_address_finish(result, nullptr);
-  attempt->finished = true;
-}
-
-gboolean wakeUp(gpointer) { return G_SOURCE_REMOVE; }
-
-// Iterates `context` until `attempt` finished or `untilUs` (monotonic) passed.
-void iterateUntil(GMainContext* context, const Attempt& attempt, gint64 untilUs) {
-  while (!attempt.finished) {
-    gint64 leftUs = untilUs - g_get_monotonic_time();
-    if (leftUs <= 0) return;
-    GSource* timer = g_timeout_source_new(static_cast<guint>((leftUs + 999) / 1000));
-    g_source_set_callback(timer, wakeUp, nullptr, nullptr);
-    g_source_attach(timer, context);
-    g_main_context_iteration(context, TRUE);
-    g_source_destroy(timer);
-    g_source_unref(timer);
-  }
-}
-
-// Connects to the bus at `address` within `timeoutMs`, or gives null. The synchronous GIO call
-// waits without limit for a peer that accepts and never answers the handshake, so the
-// connection is made asynchronously on a private context and cancelled at the deadline.
-GDBusConnection* connectWithin(const std::string& address, int timeoutMs) {
-  GMainContext* context = g_main_context_new();
-  g_main_context_push_thread_default(context);
-  auto* attempt = new Attempt;
-  GCancellable* cancellable = g_cancellable_new();
-  g_dbus_connection_new_for_address(
-      address.c_str(),
-      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-      nullptr, cancellable, attemptFinished, attempt);
-  iterateUntil(context, *attempt, g_get_monotonic_time() + gint64{timeoutMs} * 1000);
-  if (!attempt->finished) {
-    g_cancellable_cancel(cancellable);
-    iterateUntil(context, *attempt, g_get_monotonic_time() + gint64{kCancelGraceMs} * 1000);
-  }
-  g_main_context_pop_thread_default(context);
-  g_object_unref(cancellable);
-  if (!attempt->finished) {
-    // The worker still holds the attempt and the context: leave both to it rather than block.
-    return nullptr;
-  }
-  GDBusConnection* connection = attempt->connection;
-  delete attempt;
-  g_main_context_unref(context);
-  return connection;
-}
-
-// A private connection to the session bus, closed and released with the object.
-class Bus {
- public:
-  // Connects within `timeoutMs` and what is left of the process's budget; a bus that does not
-  // answer in time counts as no bus.
-  Bus(const std::string& address, int timeoutMs)
-      : startUs_(g_get_monotonic_time()), timeoutMs_(std::min(timeoutMs, budgetLeftMs())) {
-    if (timeoutMs_ > 0) connection_ = connectWithin(address, std::min(timeoutMs_, kConnectMs));
-    if (connection_ == nullptr) lostUs += g_get_monotonic_time() - startUs_;
-  }
-  ~Bus() {
-    if (connection_ == nullptr) return;
-    g_dbus_connection_close_sync(connection_, nullptr, nullptr);
-    g_object_unref(connection_);
-  }
-  Bus(const Bus&) = delete;
-  Bus& operator=(const Bus&) = delete;
-
-  explicit operator bool() const { return connection_ != nullptr; }
-
-  // What connecting and the calls so far left of the time given to the constructor, for the
-  // call that follows.
-  int leftMs() const {
-    const gint64 spentMs = (g_get_monotonic_time() - startUs_) / 1000;
-    return static_cast<int>(std::max<gint64>(1, timeoutMs_ - spentMs));
-  }
-
-  // The answer of one method call, owned by the caller, or null when the call failed; it waits
-  // at most `timeoutMs`, what the Bus was given and what the process's budget still allows.
-  // `parameters` (a floating reference) is consumed.
-  GVariant* call(const char* name, const char* path, const char* interface, const char* method,
-                 GVariant* parameters, const char* replyType, GDBusCallFlags flags, int timeoutMs) {
-    const int limitMs = std::min({timeoutMs, leftMs(), budgetLeftMs()});
-    if (limitMs <= 0) {
-      g_variant_unref(g_variant_ref_sink(parameters));
-      return nullptr;
-    }
-    const gint64 startUs = g_get_monotonic_time();
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_sync(
-        connection_, name, path, interface, method, parameters,
-        replyType ? G_VARIANT_TYPE(replyType) : nullptr, flags, limitMs, nullptr, &error);
-    g_clear_error(&error);
-    if (reply == nullptr) lostUs += g_get_monotonic_time() - startUs;
-    return reply;
-  }
-
- private:
-  gint64 startUs_;
-  int timeoutMs_;
-  GDBusConnection* connection_ = nullptr;
-};
 
 // Server identifiers of the notifications this process has shown, by our identifier.
 struct Shown {

@@ -31,6 +31,14 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .pbkdf2Sha1 = d::pbkdf2Sha1,
       .aesUnwrap = d::aesUnwrap,
       .aesDecryptBackup = d::aesDecryptBackup,
+      .notificationServerName = d::notificationServerName,
+      .serverProperty = d::serverProperty,
+      .setServerProperty = d::setServerProperty,
+      .xfconfBoolean = d::xfconfBoolean,
+      .setXfconfBoolean = d::setXfconfBoolean,
+      .makoModes = d::makoModes,
+      .setMakoModes = d::setMakoModes,
+      .announceConfigChange = d::announceConfigChange,
   };
   return &table;
 }
