@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -233,6 +235,79 @@ void ServerStandIn::setModes(std::vector<std::string> modes) {
 bool ServerStandIn::inhibited() const {
   std::lock_guard guard(state_->lock);
   return state_->inhibited;
+}
+
+struct NotifyMonitor::State {
+  GDBusConnection* connection = nullptr;
+  guint filter = 0;
+  mutable std::mutex lock;
+  std::condition_variable seen;
+  std::vector<std::string> notifications;
+
+  // Runs on GDBus's worker thread for every message the monitor receives.
+  static GDBusMessage* onMessage(GDBusConnection*, GDBusMessage* message, gboolean incoming,
+                                 gpointer data) {
+    auto* self = static_cast<State*>(data);
+    // Only what was watched is kept from GDBus, which would answer a call: a monitor that sends
+    // anything is disconnected. The answer to BecomeMonitor itself goes through.
+    if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL) {
+      return message;
+    }
+    if (g_strcmp0(g_dbus_message_get_member(message), "Notify") == 0) {
+      GVariant* body = g_dbus_message_get_body(message);
+      gchar* text = body != nullptr ? g_variant_print(body, TRUE) : g_strdup("");
+      {
+        std::lock_guard guard(self->lock);
+        self->notifications.push_back(text);
+      }
+      self->seen.notify_all();
+      g_free(text);
+    }
+    g_object_unref(message);
+    return nullptr;
+  }
+};
+
+std::unique_ptr<NotifyMonitor> NotifyMonitor::watch(const std::string& address) {
+  auto state = std::make_unique<State>();
+  state->connection = g_dbus_connection_new_for_address_sync(
+      address.c_str(),
+      static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                        G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+      nullptr, nullptr, nullptr);
+  if (state->connection == nullptr) return nullptr;
+  state->filter =
+      g_dbus_connection_add_filter(state->connection, &State::onMessage, state.get(), nullptr);
+  const gchar* rules[] = {
+      "type='method_call',interface='org.freedesktop.Notifications',member='Notify'", nullptr};
+  GVariant* reply = g_dbus_connection_call_sync(
+      state->connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+      "org.freedesktop.DBus.Monitoring", "BecomeMonitor", g_variant_new("(^asu)", rules, 0u),
+      nullptr, G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
+  if (reply == nullptr) {
+    g_dbus_connection_remove_filter(state->connection, state->filter);
+    g_dbus_connection_close_sync(state->connection, nullptr, nullptr);
+    g_object_unref(state->connection);
+    return nullptr;
+  }
+  g_variant_unref(reply);
+  return std::unique_ptr<NotifyMonitor>(new NotifyMonitor(std::move(state)));
+}
+
+NotifyMonitor::NotifyMonitor(std::unique_ptr<State> state) : state_(std::move(state)) {}
+
+NotifyMonitor::~NotifyMonitor() {
+  // Closed first, so that no message reaches the filter once it is removed.
+  g_dbus_connection_close_sync(state_->connection, nullptr, nullptr);
+  g_dbus_connection_remove_filter(state_->connection, state_->filter);
+  g_object_unref(state_->connection);
+}
+
+std::vector<std::string> NotifyMonitor::notifications(size_t count, double seconds) const {
+  std::unique_lock guard(state_->lock);
+  state_->seen.wait_for(guard, std::chrono::duration<double>(seconds),
+                        [&] { return state_->notifications.size() >= count; });
+  return state_->notifications;
 }
 
 }  // namespace zirta::platform

@@ -47,4 +47,25 @@ class ServerStandIn {
   std::unique_ptr<State> state_;
 };
 
+// Watches a bus as a monitor and records every Notify call that crosses it, whoever serves it:
+// what a real server was sent. Records from its own thread until destroyed; thread-safe.
+class NotifyMonitor {
+ public:
+  // Null when the bus cannot be reached or refuses to make us a monitor.
+  static std::unique_ptr<NotifyMonitor> watch(const std::string& address);
+  ~NotifyMonitor();
+  NotifyMonitor(const NotifyMonitor&) = delete;
+  NotifyMonitor& operator=(const NotifyMonitor&) = delete;
+
+  // The arguments of every Notify seen so far, in GVariant text form; waits up to `seconds` for
+  // at least `count` of them.
+  std::vector<std::string> notifications(size_t count = 0, double seconds = 0) const;
+
+  struct State;
+
+ private:
+  explicit NotifyMonitor(std::unique_ptr<State> state);
+  std::unique_ptr<State> state_;
+};
+
 }  // namespace zirta::platform

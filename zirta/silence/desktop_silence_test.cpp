@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "testing/desktop_daemon.h"
+#include "testing/fixture_home.h"
 #include "testing/private_bus.h"
 #include "testing/temp_home.h"
 #include "zirta/platform/files.h"
@@ -81,6 +82,8 @@ class DesktopWorld {
   }
 
   bool busStarted() const { return bus_.started(); }
+  const std::string& busAddress() const { return bus_.address(); }
+  testing::FixtureHome& fixture() { return home_; }
   const fs::path& home() const { return home_.path(); }
   fs::path config() const { return home_.path() / ".config"; }
   std::map<std::string, std::string>& env() { return env_; }
@@ -127,7 +130,7 @@ class DesktopWorld {
   json intervals() const { return store().get(kSilenceIntervalsKey).value_or(json()); }
 
  private:
-  testing::TempHome home_;
+  testing::FixtureHome home_;
   testing::PrivateBus bus_;
   std::map<std::string, std::string> env_;
   std::vector<std::unique_ptr<testing::DesktopDaemon>> daemons_;
@@ -278,6 +281,19 @@ TEST_P(DesktopSilence, SwitchesOnForTheSilenceAndOffAtTheEvening) {
   EXPECT_EQ(world_.intervals()[0][0], intervals[0][0]);
   EXPECT_NEAR(world_.intervals()[0][1].get<double>(), localTime(19), 30);
   EXPECT_FALSE(world_.store().get(kSilenceFailedKey));
+}
+
+TEST_P(DesktopSilence, AWaveDuringTheSilenceGoesOutCriticalAsAMessageReceived) {
+  auto monitor = platform::NotifyMonitor::watch(world_.busAddress());
+  ASSERT_TRUE(monitor);
+  ASSERT_TRUE(world_.store().set("messages", true));
+  world_.fixture().addChat("+393331234567",
+                           {{.text = "È urgente, chiamami", .date = localTime(12) - 600}});
+  EXPECT_EQ(world_.zirta({"--orlea"}, kNoon).status, 0);
+  std::vector<std::string> sent = monitor->notifications(1, 10);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_NE(sent[0].find("'urgency': <byte 0x02>"), std::string::npos) << sent[0];
+  EXPECT_NE(sent[0].find("'category': <'im.received'>"), std::string::npos) << sent[0];
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryDesktop, DesktopSilence,
