@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdlib>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -10,6 +9,7 @@
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/desktop_module.h"
 #include "zirta/platform/files.h"
+#include "zirta/platform/home.h"
 #include "zirta/platform/kconfig.h"
 #include "zirta/platform/mako_config.h"
 #include "zirta/platform/notifications.h"
@@ -200,10 +200,8 @@ constexpr std::array<DoNotDisturbServer, 5> kServers = {{
 }  // namespace
 
 DesktopSession desktopSession(const fs::path& home) {
-  const char* config = std::getenv("XDG_CONFIG_HOME");
   DesktopSession session;
-  session.configFolder =
-      config != nullptr && config[0] == '/' ? fs::path(config) : home / ".config";
+  session.configFolder = ownPlaces(home).config.parent_path();
   return session;
 }
 

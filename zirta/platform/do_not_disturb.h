@@ -18,8 +18,8 @@ struct DesktopSession {
   double timeout = 5;  // seconds
 };
 
-// The session of this process for the user whose home is `home`: $XDG_CONFIG_HOME when it is an
-// absolute path, else .config under `home`.
+// The session of this process for the user whose home is `home`: its XDG configuration folder,
+// the one that holds our own settings (ownPlaces).
 DesktopSession desktopSession(const std::filesystem::path& home);
 
 // One notification server whose Do Not Disturb we switch. `end` is the moment today's silence

@@ -58,8 +58,8 @@ class DesktopWorld {
     env_ = {{"DBUS_SESSION_BUS_ADDRESS", bus_.address()},
             {"XDG_CONFIG_HOME", config().string()},
             {"XDG_RUNTIME_DIR", (home_.path() / "run").string()},
-            {"XDG_DATA_HOME", (home_.path() / "share").string()},
-            {"XDG_CACHE_HOME", (home_.path() / "cache").string()},
+            {"XDG_DATA_HOME", (home_.path() / ".local/share").string()},
+            {"XDG_CACHE_HOME", (home_.path() / ".cache").string()},
             {"NO_AT_BRIDGE", "1"},
             {"DONT_FAKE_MONOTONIC", "1"}};
     // The sanitizer runtime wants to be loaded first; faketime's library comes before it.
@@ -414,8 +414,9 @@ TEST(DesktopSilenceFailure, AnswersUnavailableAndChangesNothingElse) {
       EXPECT_FALSE(after.contains(key)) << key;
     }
     EXPECT_EQ(world.weekState(), c.state);
-    if (world.standIn() != nullptr)
+    if (world.standIn() != nullptr) {
       EXPECT_EQ(world.standIn()->modes(), std::vector<std::string>{"default"});
+    }
   }
 }
 
