@@ -138,8 +138,6 @@ std::optional<bool> doNotDisturbOn(const SilenceContext& context) {
   return doNotDisturbOn(context.home);
 }
 
-bool silenceApplied(const platform::Preferences& store) { return appliedState(store) == true; }
-
 double silenceEnd(const Settings& settings, double now) {
   tm parts = localParts(now);
   parts.tm_hour = 0;

@@ -60,9 +60,6 @@ std::optional<bool> doNotDisturbOn(const SilenceContext& context = {});
 // shape, as everywhere but on macOS.
 std::optional<bool> doNotDisturbOn(const std::filesystem::path& home);
 
-// Whether the silence is applied now by the record in `store`.
-bool silenceApplied(const platform::Preferences& store);
-
 // The end of the day's silence that holds `now`: that day at `settings.evening`, local time.
 double silenceEnd(const Settings& settings, double now);
 

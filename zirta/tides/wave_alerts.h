@@ -28,8 +28,7 @@ inline constexpr double kFreshWaveSeconds = 21600;
 // notification naming the first three. Every urgent debt is remembered, alerted or not, so a wave
 // too old when first seen is never alerted. Appends one entry per alerted wave to the wave log.
 // Both are stored before the alert goes out; false, with nothing alerted, when the store cannot
-// be written. While the silence is applied the alert goes out as urgent (deliver()). `home` holds
-// the preference store and Trelvo's socket.
+// be written. `home` holds the preference store and Trelvo's socket.
 [[nodiscard]] bool alertWaves(const std::vector<Debt>& debts, const Settings& settings,
                               const std::filesystem::path& home = platform::home(),
                               double now = nowSeconds());
