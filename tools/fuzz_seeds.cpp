@@ -19,8 +19,8 @@
 
 #include "testing/fixture_home.h"
 #include "testing/hostile_bodies.h"
-#include "testing/signal_store.h"
 #include "testing/iphone_backup_writer.h"
+#include "testing/signal_store.h"
 #include "testing/tar_image.h"
 #include "testing/temp_home.h"
 #include "zirta/core/clock.h"
@@ -498,6 +498,11 @@ std::map<std::string, std::vector<std::string>> seeds() {
         R"({"choices":[{"message":{"content":null}}],"data":[1,{"id":""}]})", "[[[", "{}"}},
       {"release_manifest_fuzz", releaseManifests()},
       {"connector_answers_fuzz", connectorAnswers()},
+      {"shell_quoting_fuzz",
+       {"Vercel", "l'app di Anna", "'; rm -rf ~; echo '", "$(date) `id` \\ \"x\" \n", ""}},
+      {"failed_readings_fuzz",
+       {R"({"claude|Messaggi|Anna|1799990000|1":1799990000,"apple|Email|Luca|1799900000|2":1.7e9})",
+        R"({"claude|x":"ieri","apple|y":1e300,"z":-1})", "[]", "{", ""}},
       {"bundle_info_fuzz",
        {R"(<?xml version="1.0" encoding="UTF-8"?>
 <!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
