@@ -109,7 +109,10 @@ export function createScene(hash, fetchFn) {
     store.set({ view, selected: view === 'scena' ? store.get().selected : null });
     if (view === 'settimana') scene.loadWeek();
     if (view === 'account') scene.loadCatalog();
-    if (view === 'impostazioni') scene.loadUpdate(false);
+    if (view === 'impostazioni') {
+      scene.loadUpdate(false);
+      scene.iphone();
+    }
   }
 
   // --- Timers and the window's calls ---------------------------------------------------------

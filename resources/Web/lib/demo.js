@@ -376,6 +376,20 @@ export function demoAnswer(world, route, params = {}) {
       }
       w.silence.acceso = w.settings.silenzio;
       return copy(w.settings);
+    case 'iphone':
+      return {
+        cartellaScelta: '',
+        cercatoIn: ['~/iPhone', '~/Backup', '~/Documenti'],
+        trovato: true,
+        cartella: '~/iPhone/00008030-001A2B3C4D5E802E',
+        quando: '5 h fa',
+        giorni: 0,
+        cifrato: false,
+        aperto: true,
+        strumento: true,
+        telefono: false,
+        righe: [],
+      };
     case 'silenzio': {
       if (params.azione === 'sospendi') w.silence.sospesoFino = Date.now() / 1000 + 3600;
       if (params.azione === 'riprendi') w.silence.sospesoFino = null;

@@ -51,6 +51,10 @@ export const SHAPES = {
     optional: ['esito', 'errore'],
   },
   settimana: { keys: { arrivati: int, nelSilenzio: int, onde: int, minuti: int } },
+  iphone: {
+    keys: { cartellaScelta: text, cercatoIn: list, trovato: bool, strumento: bool, righe: list, telefono: bool },
+    optional: ['cartella', 'quando', 'giorni', 'cifrato', 'aperto', 'uscita'],
+  },
   silenzio: {
     keys: { scorciatoie: bool, voluto: bool, acceso: bool, nonDisturbare: maybe(bool), dalle: text, alle: text },
     optional: ['sospesoFino', 'file', 'esito'],

@@ -303,6 +303,25 @@ export const SETTINGS = {
   notAWholeNumber: (label, min, max) => `«${label}»: scrivi un numero intero da ${min} a ${max}.`,
 };
 
+// The iPhone's backup among the settings (views/iphone.js).
+export const IPHONE = {
+  title: "Backup dell'iPhone",
+  found: (where, when) => `Backup trovato in ${where}, di ${when}.`,
+  none: (places) => `Nessun backup trovato. Ho cercato in: ${places.join(', ')}.`,
+  opened: 'È cifrato e si apre con la password tenuta nel portachiavi.',
+  locked: 'È cifrato: scrivi la sua password per leggerlo.',
+  folder: 'Cartella dei backup',
+  folderHint: '~/iPhone',
+  useFolder: 'Usa questa cartella',
+  password: 'Password del backup',
+  open: 'Apri il backup',
+  backupNow: 'Fai il backup ora',
+  backingUp: 'faccio il backup',
+  backupDone: "Backup dell'iPhone fatto.",
+  noPhone: "Collega l'iPhone con il cavo e sbloccalo per farne il backup.",
+  noTool: 'Per fare il backup da qui installa idevicebackup2 (libimobiledevice-utils).',
+};
+
 export const WELCOME = {
   hello: 'Ciao, sono Orlea.',
   intro:

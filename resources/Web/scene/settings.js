@@ -3,7 +3,7 @@
 // the request for access to the sources.
 
 import { refusals } from '../lib/settings.js';
-import { SETTINGS } from '../lib/texts.js';
+import { IPHONE, SETTINGS } from '../lib/texts.js';
 
 // The settings that change what the tide holds: the sources read, the important people and
 // whether a model can read.
@@ -79,6 +79,14 @@ export function settingsActions({ store, api, call, notice, scene }) {
 
   const askAccess = () => api('accesso');
 
+  // The iPhone's backup: its state, or one of its actions ("cartella", "password", "backup").
+  async function iphone(azione, params = {}) {
+    const r = await call('iphone', 'iphone', { ...(azione ? { azione } : {}), ...params }, { post: true });
+    if (r.ok) store.set({ iphone: r.data });
+    if (r.ok && azione === 'backup') notice(IPHONE.backupDone);
+    return r;
+  }
+
   return {
     loadSettings,
     saveSettings,
@@ -90,5 +98,6 @@ export function settingsActions({ store, api, call, notice, scene }) {
     testNotification,
     finishWelcome,
     askAccess,
+    iphone,
   };
 }

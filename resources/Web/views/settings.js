@@ -3,6 +3,7 @@
 
 import { FIELDS, SECTIONS, changedBody, formFromSettings, localRefusal } from '../lib/settings.js';
 import { SETTINGS } from '../lib/texts.js';
+import { IPhoneBackup } from './iphone.js';
 import { html, Icon, Spinner, Switch, useEffect, useState } from './ui.js';
 
 export function Settings({ s, scene }) {
@@ -52,6 +53,7 @@ export function Settings({ s, scene }) {
         </fieldset>`,
       )}
       <${StarRules} s=${s} scene=${scene} />
+      <${IPhoneBackup} s=${s} scene=${scene} />
       <${About} s=${s} scene=${scene} />
     </div>
   </section>`;
