@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <map>
 #include <sstream>
+#include <vector>
 
 #include "testing/loopback_server.h"
+#include "testing/status_feeds.h"
 #include "testing/temp_home.h"
 #include "zirta/core/clock.h"
 #include "zirta/platform/files.h"
@@ -43,64 +46,90 @@ TEST(PrintStars, PrintsEachStarAndItsRowsWithControlCharactersAsSpaces) {
             "Cla ude: ok — tutto  funziona \n");
 }
 
-// The executable on a home whose stars read the real feeds from a loopback server.
+// The executable on a home whose stars read feeds from a loopback server: feeds written here,
+// and the real ones when the shared fixtures are there.
 TEST(StarsCommand, PrintsTheHomesStarsInCatalogOrder) {
-  std::filesystem::path feeds = testing::fixturesDir() / "feeds";
-  if (!std::filesystem::is_directory(feeds)) {
-    GTEST_SKIP() << "the shared status feeds are not at " << feeds;
-  }
-  auto feed = [&](const char* name) { return platform::readFile(feeds / name).value(); };
-  std::map<std::string, std::string> served = {
-      {"/claude/api/v2/summary.json", feed("statuspage_github_all_operational_2019-12-30.json")},
-      {"/github/api/v2/summary.json",
-       feed("statuspage_github_major_outage_open_incident_2020-04-02.json")},
-      {"/groq/api/v1/summary", feed("incidentio_widget_summary_RECONSTRUCTED.json")},
-      {"/stripe.json", R"({"UptimeStatus":"up"})"},
+  struct Feeds {
+    const char* what;
+    std::map<std::string, std::string> served;
+    std::string expected;
   };
-  LoopbackServer server(
-      [&](const Request& r) {
-        auto it = served.find(r.target);
-        return it == served.end() ? Reply{404, "{}"} : Reply{200, it->second};
-      },
-      testing::Serving::kConcurrently);
+  std::vector<Feeds> cases = {
+      {"feeds of its own",
+       {{"/claude/api/v2/summary.json", testing::statuspageOperational().dump()},
+        {"/github/api/v2/summary.json", testing::statuspageOutage().dump()},
+        {"/groq/api/v1/summary", testing::incidentioSummary().dump()},
+        {"/stripe.json", R"({"UptimeStatus":"up"})"}},
+       "Claude: ok — tutto funziona\n"
+       "Groq: warn — qualche rallentamento\n"
+       "   Elevated API latency · guasto parziale · \n"
+       "Hugging Face: quiet — nessuna pagina di stato da leggere\n"
+       "GitHub: broken — guasto in corso\n"
+       "   orlea · CI verde · test su main · 3 h\n"
+       "   Incident on 2027-01-15 10:00 UTC · incidente aperto · \n"
+       "   Git Operations · giù · \n"
+       "   GitHub Actions · guasto parziale · \n"
+       "Stripe: ok — tutto funziona\n"}};
+  std::filesystem::path feeds = testing::fixturesDir() / "feeds";
+  if (std::filesystem::is_directory(feeds)) {
+    auto feed = [&](const char* name) { return platform::readFile(feeds / name).value(); };
+    cases.push_back(
+        {"the shared feeds",
+         {{"/claude/api/v2/summary.json",
+           feed("statuspage_github_all_operational_2019-12-30.json")},
+          {"/github/api/v2/summary.json",
+           feed("statuspage_github_major_outage_open_incident_2020-04-02.json")},
+          {"/groq/api/v1/summary", feed("incidentio_widget_summary_RECONSTRUCTED.json")},
+          {"/stripe.json", R"({"UptimeStatus":"up"})"}},
+         "Claude: ok — tutto funziona\n"
+         "Groq: warn — qualche rallentamento\n"
+         "   RECONSTRUCTED: Elevated API latency · guasto parziale · \n"
+         "Hugging Face: quiet — nessuna pagina di stato da leggere\n"
+         "GitHub: broken — guasto in corso\n"
+         "   orlea · CI verde · test su main · 3 h\n"
+         "   Incident on 2020-04-02 20:20 UTC · incidente aperto · \n"
+         "   Git Operations · giù · \n"
+         "   API Requests · giù · \n"
+         "   Webhooks · giù · \n"
+         "   Issues, PRs, Projects · giù · \n"
+         "   GitHub Actions · guasto parziale · \n"
+         "   GitHub Packages · giù · \n"
+         "Stripe: ok — tutto funziona\n"});
+  }
+  for (const Feeds& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::map<std::string, std::string>& served = c.served;
+    LoopbackServer server(
+        [&](const Request& r) {
+          auto it = served.find(r.target);
+          return it == served.end() ? Reply{404, "{}"} : Reply{200, it->second};
+        },
+        testing::Serving::kConcurrently);
 
-  testing::TempHome home;
-  platform::Preferences store(home.path());
-  Beacon checked{"github",
-                 "github",
-                 Light::kOk,
-                 "tutto verde",
-                 {json{{"titolo", "orlea"},
-                       {"stato", "CI verde · test su main"},
-                       {"quando", "3 h"},
-                       {"luce", "ok"}}},
-                 ""};
-  ASSERT_TRUE(store.update({{"extraStars", {"github", "stripe", "groq", "huggingface"}},
-                            {kFeedSourcesKey,
-                             {{"claude", server.root() + "/claude"},
-                              {"github", server.root() + "/github/"},
-                              {"stripe", server.root() + "/stripe.json"},
-                              {"groq", server.root() + "/groq"}}},
-                            {"progetto-github", projectCheckEntry(checked, nowSeconds())}}));
+    testing::TempHome home;
+    platform::Preferences store(home.path());
+    Beacon checked{"github",
+                   "github",
+                   Light::kOk,
+                   "tutto verde",
+                   {json{{"titolo", "orlea"},
+                         {"stato", "CI verde · test su main"},
+                         {"quando", "3 h"},
+                         {"luce", "ok"}}},
+                   ""};
+    ASSERT_TRUE(store.update({{"extraStars", {"github", "stripe", "groq", "huggingface"}},
+                              {kFeedSourcesKey,
+                               {{"claude", server.root() + "/claude"},
+                                {"github", server.root() + "/github/"},
+                                {"stripe", server.root() + "/stripe.json"},
+                                {"groq", server.root() + "/groq"}}},
+                              {"progetto-github", projectCheckEntry(checked, nowSeconds())}}));
 
-  testing::RunResult run = testing::runProgram(testing::zirtaExe(), {"--stelle"}, home.path());
-  EXPECT_EQ(run.status, 0);
-  EXPECT_EQ(run.out,
-            "Claude: ok — tutto funziona\n"
-            "Groq: warn — qualche rallentamento\n"
-            "   RECONSTRUCTED: Elevated API latency · guasto parziale · \n"
-            "Hugging Face: quiet — nessuna pagina di stato da leggere\n"
-            "GitHub: broken — guasto in corso\n"
-            "   orlea · CI verde · test su main · 3 h\n"
-            "   Incident on 2020-04-02 20:20 UTC · incidente aperto · \n"
-            "   Git Operations · giù · \n"
-            "   API Requests · giù · \n"
-            "   Webhooks · giù · \n"
-            "   Issues, PRs, Projects · giù · \n"
-            "   GitHub Actions · guasto parziale · \n"
-            "   GitHub Packages · giù · \n"
-            "Stripe: ok — tutto funziona\n");
-  EXPECT_EQ(server.requests().size(), 4u);
+    testing::RunResult run = testing::runProgram(testing::zirtaExe(), {"--stelle"}, home.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, c.expected);
+    EXPECT_EQ(server.requests().size(), 4u);
+  }
 }
 
 TEST(StarsCommand, PrintsEachShownStarsFortnightFromTheHistory) {

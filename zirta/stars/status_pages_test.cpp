@@ -4,8 +4,10 @@
 
 #include <filesystem>
 #include <future>
+#include <map>
 
 #include "testing/loopback_server.h"
+#include "testing/status_feeds.h"
 #include "testing/temp_home.h"
 #include "zirta/platform/files.h"
 
@@ -47,6 +49,35 @@ struct FixedFetch {
     };
   }
 };
+
+// The same reading on feeds written here in each vendor's documented shape, so that a clone
+// without the shared feeds checks it too.
+TEST(StatusStar, ReadsEachFormatFromAServerOnFeedsOfItsOwn) {
+  std::map<std::string, std::string> served = {
+      {"/ok/api/v2/summary.json", testing::statuspageOperational().dump()},
+      {"/outage/api/v2/summary.json", testing::statuspageOutage().dump()},
+      {"/io/api/v1/summary", testing::incidentioSummary().dump()}};
+  LoopbackServer server([&](const Request& r) {
+    auto it = served.find(r.target);
+    return it == served.end() ? Reply{404, "{}"} : Reply{200, it->second};
+  });
+  const std::string link = "https://www.githubstatus.com";
+  EXPECT_EQ(statusStar(mirrored("github", server.root() + "/ok")),
+            (Beacon{"github", "GitHub", Light::kOk, "tutto funziona", {}, link}));
+  Beacon broken = statusStar(mirrored("github", server.root() + "/outage"));
+  EXPECT_EQ(broken.light, Light::kBroken);
+  EXPECT_EQ(broken.summary, "guasto in corso");
+  EXPECT_EQ(broken.items,
+            (std::vector<json>{row("Incident on 2027-01-15 10:00 UTC", "incidente aperto", "broken",
+                                   "http://stspg.io/abc"),
+                               row("Git Operations", "giù", "broken", link),
+                               row("GitHub Actions", "guasto parziale", "warn", link)}));
+  Beacon io = statusStar(mirrored("groq", server.root() + "/io"));
+  EXPECT_EQ(io.light, Light::kWarn);
+  EXPECT_EQ(io.summary, "qualche rallentamento");
+  EXPECT_EQ(io.items, (std::vector<json>{row("Elevated API latency", "guasto parziale", "warn",
+                                             "https://status.example.com/incidents/inc-1")}));
+}
 
 class RealFeeds : public ::testing::Test {
  protected:
