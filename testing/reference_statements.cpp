@@ -99,6 +99,18 @@ WHERE i.id IN ({ids}))sql",
 FROM ABMultiValue mv JOIN ABPerson p ON p.ROWID = mv.record_id
 WHERE mv.property IN (3, 4)
 ORDER BY p.ROWID, mv.UID)sql",
+    .evolutionTables = R"sql(SELECT name FROM sqlite_master WHERE type = 'table')sql",
+    .evolutionFolders = R"sql(SELECT folder_name FROM folders)sql",
+    .evolutionFolderIds = R"sql(SELECT folder_name, folder_id FROM folders)sql",
+    .evolutionUnread =
+        R"sql(SELECT uid, flags, dreceived, IFNULL(subject, ''), IFNULL(mail_from, ''), IFNULL(part, ''),
+       IFNULL(preview, ''), IFNULL(mlist, '')
+FROM {table} WHERE (flags & 146) = 0 AND dreceived > {since} ORDER BY dreceived, uid)sql",
+    .evolutionSent =
+        R"sql(SELECT dreceived, IFNULL(part, '') FROM {table} WHERE (flags & 2) = 0 AND dreceived > {since})sql",
+    .evolutionKnown =
+        R"sql(SELECT DISTINCT IFNULL(mail_to, ''), IFNULL(mail_cc, '') FROM {table} WHERE (flags & 2) = 0)sql",
+    .evolutionLatest = R"sql(SELECT MAX(dreceived) FROM {table} WHERE (flags & 2) = 0)sql",
 };
 
 }  // namespace

@@ -424,6 +424,11 @@ std::map<std::string, std::vector<std::string>> seeds() {
         "[Profile0]\r\nIsRelative=0\r\nPath=/mnt/p\\s1\r\n",
         "user_pref(\"mail.identity.id1.useremail\", \"me@example.org\");\n"
         "user_pref(\"mailnews.database.global.indexer.enabled\", false);\n"}},
+      {"evolution_fields_fuzz",
+       {"12345678901234567890 987654321 2 1 2 3 4",
+        "Mario Rossi <Mario@Example.org>, \"Rossi, M\" <m@x.it>, altro@example.it",
+        "[Mail Identity]\nAddress=me@example.org\nAliases=a@b.it\\s\n[Mail Submission]\n"
+        "SentFolder=folder://acc/Sent%20Items\n"}},
       {"gloda_attributes_fuzz",
        {R"({"43":2,"44":[1],"45":[],"46":[],"57":["$label1"],"58":true,"59":false,"55":[[1,2]]})",
         R"({"43":1,"59":true,"54":[[1,2]],"56":[7]})", "[[[[1]]]]", "{\"59\":"}},

@@ -59,6 +59,24 @@ struct SourceStatements {
   // An iPhone's address book: the phones (property 3) and e-mail addresses (4) of each card
   // with its given and family name, card by card.
   std::string_view iosAddressBook;
+
+  // Evolution's mail summary (folders.db). {table} is a folder's table, quoted; dates are
+  // seconds.
+  // The tables of the database.
+  std::string_view evolutionTables;
+  // The folders up to 3.56 (one table each, named by the folder): name.
+  std::string_view evolutionFolders;
+  // The folders from 3.58 (table messages_{id}): name, id.
+  std::string_view evolutionFolderIds;
+  // The unread mails of {table} after {since} (not seen, deleted or junk), oldest first: uid,
+  // flags, date, subject, sender, thread hashes, preview, mailing list.
+  std::string_view evolutionUnread;
+  // The mails of {table} after {since}, not deleted: date, thread hashes.
+  std::string_view evolutionSent;
+  // The recipients of the mails of {table}, not deleted: To, Cc.
+  std::string_view evolutionKnown;
+  // The date of the newest mail of {table}, not deleted.
+  std::string_view evolutionLatest;
 };
 
 // The statements the scan runs.

@@ -5,6 +5,7 @@
 #include "zirta/platform/files.h"
 #include "zirta/sources/calls.h"
 #include "zirta/sources/chatty.h"
+#include "zirta/sources/evolution.h"
 #include "zirta/sources/gnome_calls.h"
 #include "zirta/sources/iphone_sources.h"
 #include "zirta/sources/mail.h"
@@ -134,6 +135,13 @@ constexpr StoreFeed kSignalFeeds[] = {
      .debts = [](ScanContext& c, const SourceStatements& s) { return signalGroupDebts(c, s); },
      .namedInReport = false,
      .alsoEnabled = &Settings::signal},
+};
+
+constexpr StoreFeed kEvolutionFeeds[] = {
+    {.channel = kChannelMail,
+     .readKey = kChannelMail,
+     .enabled = &Settings::mail,
+     .debts = [](ScanContext& c, const SourceStatements& s) { return evolutionDebts(c, s); }},
 };
 
 // Every store, in the scan's order: the order in which their debts are collected.
@@ -270,6 +278,25 @@ const MessageStore kStores[] = {
      .macStore = false,
      .application = "Signal",
      .uriScheme = "sgnl"},
+    {.id = "evolution",
+     .name = "Evolution",
+     .feeds = kEvolutionFeeds,
+     .lookedFor =
+         "~/.cache/evolution/mail/*/folders.db, ~/.local/share/evolution/mail/*/folders.db",
+     .locate = [](ScanContext& c) -> std::optional<std::filesystem::path> {
+       if (evolutionSummaries(c.home).empty()) return std::nullopt;
+       for (const std::filesystem::path& folder : evolutionMailFolders(c.home)) {
+         std::error_code ec;
+         if (std::filesystem::exists(folder, ec)) return folder;
+       }
+       return std::nullopt;
+     },
+     .watched = evolutionWatched,
+     .schema = nullptr,
+     .freshness = evolutionFreshness,
+     .macStore = false,
+     .application = "Evolution",
+     .uriScheme = "folder"},
 };
 
 }  // namespace

@@ -108,6 +108,20 @@ inline constexpr std::string_view kSignalNestedJSON =
     "Signal: {n} messaggi saltati, il loro JSON è troppo annidato";
 inline constexpr std::string_view kSignalKeyFromConfig = "config.json";
 inline constexpr std::string_view kSignalKeyFromKeyring = "portachiavi ({backend})";
+inline constexpr std::string_view kCardsTooLarge =
+    "{application}: {n} schede della rubrica più grandi di 1 MB lasciate fuori ({path})";
+
+// Evolution.
+inline constexpr std::string_view kEvolutionSchemaChanged =
+    "Evolution: lo schema del database è cambiato";
+inline constexpr std::string_view kEvolutionBusy =
+    "{file}: occupato da Evolution, riprovo al prossimo giro";
+inline constexpr std::string_view kSourcesEvolution =
+    "Evolution ({path}): {layout}, ultima email {ago}, thread non letti: {count}";
+inline constexpr std::string_view kSourcesEvolutionUnreadable =
+    "Evolution ({path}): database non leggibile";
+inline constexpr std::string_view kEvolutionOldLayout = "una tabella per cartella (fino a 3.56)";
+inline constexpr std::string_view kEvolutionNewLayout = "tabelle messages_N (da 3.58)";
 
 // The iPhone's backup.
 inline constexpr std::string_view kBackupListMissing =

@@ -28,6 +28,7 @@
 #include "zirta/core/text_rules.h"
 #include "zirta/core/unicode.h"
 #include "zirta/platform/files.h"
+#include "zirta/sources/address_books.h"
 #include "zirta/sources/database.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/sources/gloda_attributes.h"
@@ -294,7 +295,14 @@ class GlodaReader {
                                 const std::unordered_set<std::string>& known,
                                 const std::unordered_map<int64_t, Identity>& identities,
                                 int64_t& unreadThreads) {
-    const ContactNames& names = contactNames(context_.home);
+    const AddressBooks& books = addressBooks(context_.home);
+    const ContactNames& names = books.names;
+    for (const std::string& problem : books.problems) {
+      if (std::find(context_.problems.begin(), context_.problems.end(), problem) ==
+          context_.problems.end()) {
+        context_.problems.push_back(problem);
+      }
+    }
     std::set<int64_t> unreadSeen;
     // Threads in the order of their first waiting mail; each with its waiting mails.
     std::vector<int64_t> order;
@@ -441,6 +449,26 @@ std::vector<Debt> thunderbirdDebts(ScanContext& context, const std::filesystem::
     if (readings) readings->push_back(reading);
   }
   return debts;
+}
+
+std::optional<std::string> thunderbirdSubject(const std::filesystem::path& home,
+                                              std::string_view messageId) {
+  std::vector<std::string> problems;
+  for (const std::filesystem::path& root : thunderbirdRoots(home)) {
+    for (const ThunderbirdProfile& profile : thunderbirdProfiles(root, home, problems)) {
+      std::optional<Database> db = Database::open(glodaPath(profile.folder), problems);
+      if (!db) continue;
+      Statement stmt = db->prepare(
+          "SELECT t.c1subject FROM messages m JOIN messagesText_content t ON t.docid = m.id "
+          "WHERE m.headerMessageID = ? AND m.deleted = 0 LIMIT 1",
+          problems);
+      if (!stmt) continue;
+      sqlite3_bind_text(stmt.get(), 1, messageId.data(), static_cast<int>(messageId.size()),
+                        SQLITE_TRANSIENT);
+      if (stmt.step()) return str(stmt.get(), 0).value_or("");
+    }
+  }
+  return std::nullopt;
 }
 
 void thunderbirdFreshness(std::ostream& out, ScanContext& context,

@@ -45,6 +45,11 @@ std::vector<std::filesystem::path> thunderbirdWatched(const std::filesystem::pat
 // brackets.
 std::string thunderbirdLink(std::string_view messageId);
 
+// The subject of the mail with `messageId` (as in a Thunderbird link, without angle brackets) in
+// any profile's index under `home`; nothing when no index holds it.
+std::optional<std::string> thunderbirdSubject(const std::filesystem::path& home,
+                                              std::string_view messageId);
+
 // The source report's lines of the profiles in root/profiles.ini (`profilesIni`): one per
 // profile with an index, saying where, the index's version, its newest mail, its unread threads
 // and what is wrong with it.
