@@ -3,8 +3,10 @@
 #include "zirta/core/debt.h"
 #include "zirta/platform/clipboard.h"
 #include "zirta/platform/open_uri.h"
+#include "zirta/platform/process.h"
 #include "zirta/platform/uri.h"
 #include "zirta/replies/addresses.h"
+#include "zirta/replies/mail_composers.h"
 
 namespace zirta {
 
@@ -37,6 +39,15 @@ std::optional<ConversationTarget> conversationTarget(const std::string& channel,
 void openConversation(const std::string& channel, const std::string& handle,
                       const std::string& link, const std::string& draft) {
   if (!draft.empty()) platform::putOnClipboard(draft);
+  // Thunderbird and Evolution open their mail from their own command line, not from an address
+  // the desktop knows.
+  if (MailApplication app = mailApplicationOf(link);
+      channel == kChannelMail && app != MailApplication::kNone) {
+    if (std::optional<std::string> program = findOnPath(mailProgram(app))) {
+      platform::startDetached(*program, mailOpenArguments(link));
+    }
+    return;
+  }
   std::optional<ConversationTarget> target = conversationTarget(channel, handle, link, draft);
   if (!target) return;
   if (!target->address.empty()) {

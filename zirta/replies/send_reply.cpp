@@ -8,13 +8,17 @@
 #include "zirta/core/unicode.h"
 #include "zirta/platform/clipboard.h"
 #include "zirta/platform/open_uri.h"
+#include "zirta/platform/process.h"
 #include "zirta/platform/uri.h"
 #include "zirta/replies/addresses.h"
 #include "zirta/replies/loose.h"
+#include "zirta/replies/mail_composers.h"
 #include "zirta/replies/mail_location.h"
 #include "zirta/replies/reply_scripts.h"
 #include "zirta/replies/texts.h"
 #include "zirta/replies/whatsapp_field.h"
+#include "zirta/sources/evolution.h"
+#include "zirta/sources/thunderbird.h"
 
 namespace zirta {
 
@@ -45,6 +49,28 @@ ReplyAnswer replyByMail(const std::string& link, const std::string& text, const 
   if (id.empty()) return failed(texts::kMailMissing);
   return byAppleScript(mailReplyScript(id, mailLocation(id, tools.home), text), tools,
                        texts::kWhereMail, texts::kMailFailed);
+}
+
+// Thunderbird and Evolution take a reply only into their own composer; the user sends it there.
+ReplyAnswer replyInComposer(MailApplication app, const std::string& handle, const std::string& link,
+                            const std::string& text, const ReplyTools& tools) {
+  const std::string name = mailApplicationName(app);
+  std::optional<std::string> program = findOnPath(mailProgram(app));
+  if (!program) {
+    return failed(texts::fill(texts::kApplicationMissing, {name, mailProgram(app)}));
+  }
+  std::optional<std::string> subject =
+      app == MailApplication::kThunderbird
+          ? thunderbirdSubject(tools.home, link.substr(std::string_view("mid:").size()))
+          : evolutionSubject(tools.home, link);
+  const std::string reply = subject ? replySubject(*subject) : "";
+  std::vector<std::string> args = app == MailApplication::kThunderbird
+                                      ? thunderbirdComposeArguments(handle, reply, text)
+                                      : evolutionComposeArguments(handle, reply, text);
+  if (!platform::startDetached(*program, args)) {
+    return failed(texts::fill(texts::kApplicationFailed, {name}));
+  }
+  return handedTo(name, texts::fill(texts::kDraftOpened, {name}));
 }
 
 ReplyAnswer replyByWhatsApp(const std::string& handle, const std::string& text,
@@ -100,7 +126,12 @@ ReplyAnswer sendReply(const std::string& channel, const std::string& handle,
                       const std::string& link, const std::string& text, const ReplyTools& tools) {
   const std::string reply(trimWhiteSpace(text));
   if (reply.empty()) return failed(texts::kEmptyReply);
-  if (channel == kChannelMail) return replyByMail(link, reply, tools);
+  if (channel == kChannelMail) {
+    if (MailApplication app = mailApplicationOf(link); app != MailApplication::kNone) {
+      return replyInComposer(app, handle, link, reply, tools);
+    }
+    return replyByMail(link, reply, tools);
+  }
   if (channel == kChannelMessages || channel == kChannelCalls) {
     return byAppleScript(messagesReplyScript(withCountryCode(handle), reply), tools,
                          texts::kWhereMessages, texts::kMessagesFailed);

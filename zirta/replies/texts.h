@@ -4,6 +4,8 @@
 
 #include <string_view>
 
+#include "zirta/core/text_pattern.h"
+
 namespace zirta::reply_texts {
 
 // Where a reply went ("dove").
@@ -22,6 +24,8 @@ inline constexpr std::string_view kPasteInGroup =
     "⌘V.";
 
 inline constexpr std::string_view kPasteInSignal = "Bozza copiata: incollala in Signal";
+// A reply left in the mail application's own composer ("nota"): the user sends it there.
+inline constexpr std::string_view kDraftOpened = "Bozza aperta in {app}: premi Invia lì";
 
 // Errors ("errore").
 inline constexpr std::string_view kEmptyReply = "Il messaggio è vuoto";
@@ -30,6 +34,11 @@ inline constexpr std::string_view kMailFailed = "Mail: ";
 inline constexpr std::string_view kMessagesFailed = "Messaggi: ";
 inline constexpr std::string_view kWhatsAppNumberMissing = "Numero WhatsApp mancante";
 inline constexpr std::string_view kCannotReplyOn = "Da qui non si può rispondere su ";
+
+// A mail application that is not installed, or does not start.
+inline constexpr std::string_view kApplicationMissing =
+    "{app} non c'è su questo computer: manca il comando {program}";
+inline constexpr std::string_view kApplicationFailed = "{app} non parte";
 
 // AppleScript failures, shown after "Mail: " or "Messaggi: ".
 inline constexpr std::string_view kOsascriptMissing = "osascript non parte";
@@ -40,5 +49,7 @@ inline constexpr std::string_view kOsascriptHung = "non risponde";
 inline constexpr std::string_view kAppleScriptFailed = "errore AppleScript";
 // The error the Mail script raises itself when the message is not in Mail.
 inline constexpr std::string_view kMailNotInMail = "Email non trovata in Mail";
+
+using zirta::fill;
 
 }  // namespace zirta::reply_texts
