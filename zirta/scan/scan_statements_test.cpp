@@ -11,12 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "testing/evolution_account.h"
 #include "testing/fixture_home.h"
 #include "testing/generated_home.h"
 #include "testing/reference_statements.h"
 #include "testing/thunderbird_profile.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/calls.h"
+#include "zirta/sources/evolution.h"
 #include "zirta/sources/mail.h"
 #include "zirta/sources/messages.h"
 #include "zirta/sources/thunderbird.h"
@@ -62,9 +64,12 @@ void expectSameReadings(const std::filesystem::path& home, double now) {
        }},
       {"Mail", [](ScanContext& c, const SourceStatements& s) { return mailDebts(c, s); }},
       {"calls", [](ScanContext& c, const SourceStatements& s) { return callDebts(c, s); }},
-      {"Thunderbird", [](ScanContext& c, const SourceStatements& s) {
+      {"Thunderbird",
+       [](ScanContext& c, const SourceStatements& s) {
          return thunderbirdDebts(c, thunderbirdRoots(c.home)[0], s);
-       }}};
+       }},
+      {"Evolution",
+       [](ScanContext& c, const SourceStatements& s) { return evolutionDebts(c, s); }}};
   for (const auto& [name, read] : readers) {
     SCOPED_TRACE(name);
     ScanContext reference(home, now), own(home, now);
@@ -91,6 +96,12 @@ TEST(SourceStatements, GiveTheReferenceDebtsOnGeneratedHomes) {
     testing::ThunderbirdProfile profile(home.path());
     testing::addGeneratedThunderbird(profile, seed, now, 400, 20);
     profile.close();
+    testing::EvolutionMailAccount account(
+        home.path(), "generato",
+        seed % 2 == 0 ? testing::EvolutionMailAccount::Layout::kFolderTables
+                      : testing::EvolutionMailAccount::Layout::kMessagesTables);
+    testing::addGeneratedEvolution(account, seed, now, 400, 20);
+    account.close();
     expectSameReadings(home.path(), now);
   }
 }
