@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <cstdlib>
 #include <optional>
 #include <string_view>
 #include <thread>
@@ -265,6 +266,25 @@ bool startDetached(const std::string& path, const std::vector<std::string>& args
     }
   }).detach();
   return true;
+}
+
+std::optional<std::string> findOnPath(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr || name.empty() || name.find('/') != std::string_view::npos) {
+    return std::nullopt;
+  }
+  std::string_view folders = path;
+  while (!folders.empty()) {
+    size_t colon = folders.find(':');
+    std::string_view folder = folders.substr(0, colon);
+    // An empty entry means the current folder, which nobody chose for a mail application.
+    if (!folder.empty() && folder.front() == '/') {
+      std::string candidate = std::string(folder) + "/" + std::string(name);
+      if (access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+  }
+  return std::nullopt;
 }
 
 }  // namespace zirta::platform

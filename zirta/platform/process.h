@@ -4,7 +4,9 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -60,5 +62,9 @@ ProcessResult runProcess(const std::string& path, const std::vector<std::string>
 // standard streams on /dev/null, and returns at once: the program outlives this process. A thread
 // of this process reaps it should it end first. False when it cannot be launched.
 bool startDetached(const std::string& path, const std::vector<std::string>& args);
+
+// The first executable `name` (a bare name) in the folders of this process's PATH, absolute
+// folders only, or nothing.
+std::optional<std::string> findOnPath(std::string_view name);
 
 }  // namespace zirta::platform

@@ -1,9 +1,6 @@
 #include "zirta/replies/mail_composers.h"
 
-#include <unistd.h>
-
 #include <cctype>
-#include <cstdlib>
 
 #include "zirta/core/percent_encoding.h"
 #include "zirta/core/unicode.h"
@@ -67,25 +64,6 @@ const char* mailProgram(MailApplication application) {
 
 const char* mailApplicationName(MailApplication application) {
   return application == MailApplication::kThunderbird ? "Thunderbird" : "Evolution";
-}
-
-std::optional<std::string> findOnPath(std::string_view name) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr || name.empty() || name.find('/') != std::string_view::npos) {
-    return std::nullopt;
-  }
-  std::string_view folders = path;
-  while (!folders.empty()) {
-    size_t colon = folders.find(':');
-    std::string_view folder = folders.substr(0, colon);
-    // An empty entry means the current folder, which nobody chose for a mail application.
-    if (!folder.empty() && folder.front() == '/') {
-      std::string candidate = std::string(folder) + "/" + std::string(name);
-      if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    }
-    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
-  }
-  return std::nullopt;
 }
 
 }  // namespace zirta

@@ -1,7 +1,7 @@
 // The Linux mail applications' own ways in: the argument lists that open Thunderbird's and
 // Evolution's composer prefilled with a reply, and the ones that open a mail (Thunderbird) or
 // an account's folder (Evolution). Nothing is sent: the user presses Send in the application.
-// Pure functions, and a search of PATH; thread-safe.
+// Pure functions; thread-safe.
 #pragma once
 
 #include <optional>
@@ -35,8 +35,5 @@ std::string replySubject(std::string_view subject);
 // The program's name and the name the user knows it by.
 const char* mailProgram(MailApplication application);
 const char* mailApplicationName(MailApplication application);
-
-// The first executable `name` in the folders of PATH (absolute folders only), or nothing.
-std::optional<std::string> findOnPath(std::string_view name);
 
 }  // namespace zirta

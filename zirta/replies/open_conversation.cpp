@@ -43,7 +43,7 @@ void openConversation(const std::string& channel, const std::string& handle,
   // the desktop knows.
   if (MailApplication app = mailApplicationOf(link);
       channel == kChannelMail && app != MailApplication::kNone) {
-    if (std::optional<std::string> program = findOnPath(mailProgram(app))) {
+    if (std::optional<std::string> program = platform::findOnPath(mailProgram(app))) {
       platform::startDetached(*program, mailOpenArguments(link));
     }
     return;

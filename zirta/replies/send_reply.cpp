@@ -55,7 +55,7 @@ ReplyAnswer replyByMail(const std::string& link, const std::string& text, const 
 ReplyAnswer replyInComposer(MailApplication app, const std::string& handle, const std::string& link,
                             const std::string& text, const ReplyTools& tools) {
   const std::string name = mailApplicationName(app);
-  std::optional<std::string> program = findOnPath(mailProgram(app));
+  std::optional<std::string> program = platform::findOnPath(mailProgram(app));
   if (!program) {
     return failed(texts::fill(texts::kApplicationMissing, {name, mailProgram(app)}));
   }
