@@ -57,7 +57,7 @@ ReplyAnswer replyInComposer(MailApplication app, const std::string& handle, cons
   const std::string name = mailApplicationName(app);
   std::optional<std::string> program = platform::findOnPath(mailProgram(app));
   if (!program) {
-    return failed(texts::fill(texts::kApplicationMissing, {name, mailProgram(app)}));
+    return failed(texts::fill(texts::kMailApplicationMissing, {name, mailProgram(app)}));
   }
   std::optional<std::string> subject =
       app == MailApplication::kThunderbird
@@ -68,7 +68,7 @@ ReplyAnswer replyInComposer(MailApplication app, const std::string& handle, cons
                                       ? thunderbirdComposeArguments(handle, reply, text)
                                       : evolutionComposeArguments(handle, reply, text);
   if (!platform::startDetached(*program, args)) {
-    return failed(texts::fill(texts::kApplicationFailed, {name}));
+    return failed(texts::fill(texts::kMailApplicationFailed, {name}));
   }
   return handedTo(name, texts::fill(texts::kDraftOpened, {name}));
 }

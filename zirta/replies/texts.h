@@ -36,9 +36,9 @@ inline constexpr std::string_view kWhatsAppNumberMissing = "Numero WhatsApp manc
 inline constexpr std::string_view kCannotReplyOn = "Da qui non si può rispondere su ";
 
 // A mail application that is not installed, or does not start.
-inline constexpr std::string_view kApplicationMissing =
+inline constexpr std::string_view kMailApplicationMissing =
     "{app} non c'è su questo computer: manca il comando {program}";
-inline constexpr std::string_view kApplicationFailed = "{app} non parte";
+inline constexpr std::string_view kMailApplicationFailed = "{app} non parte";
 
 // AppleScript failures, shown after "Mail: " or "Messaggi: ".
 inline constexpr std::string_view kOsascriptMissing = "osascript non parte";
