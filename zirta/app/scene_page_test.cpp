@@ -299,6 +299,14 @@ TEST_F(SceneEndToEnd, FollowsABrokenStarSaysWhyAPageWasNotAddedAndSetsTheAlertRu
     await until('il bottone che smette', () => buttonIn(detail, 'non seguirla più'));
     out.follow = { note: words(note), mark: !!star.querySelector('.stella-seguita') };
 
+    // Only one component of its page matters.
+    const components = detail.querySelector('form.componenti');
+    type(components.querySelector('input'), 'API, Webhooks ,');
+    await settle();
+    components.querySelector('button[type=submit]').click();
+    await settle();
+    await until('i componenti salvati', () => probe().busy.length === 0);
+
     await press(document.querySelector('.cielo-piede'), 'aggiungi stelle');
     const form = await until('il modulo delle pagine', () => document.querySelector('.pagine-aggiunte form'));
     await settle();
@@ -327,10 +335,14 @@ TEST_F(SceneEndToEnd, FollowsABrokenStarSaysWhyAPageWasNotAddedAndSetsTheAlertRu
             {"mark", true}}))
       << *result.probe;
   EXPECT_EQ(page["page"], "serve un indirizzo https: una pagina di stato non si legge in chiaro");
-  EXPECT_EQ(platform::Preferences(home_.path()).get("stelleSeguite"),
-            (json::array({json{{"id", "vercel"}, {"luce", ""}}})));
+  // The window's own star cycle may already have seen the star's light.
+  const json followed = platform::Preferences(home_.path()).get("stelleSeguite").value_or(json());
+  ASSERT_EQ(followed.size(), 1u) << followed;
+  EXPECT_EQ(followed[0]["id"], "vercel");
   EXPECT_FALSE(platform::Preferences(home_.path()).get("stellePersonali").has_value());
   EXPECT_EQ(platform::Preferences(home_.path()).get("stelleSoglia"), json(3));
+  EXPECT_EQ(platform::Preferences(home_.path()).get("stelleComponenti"),
+            (json{{"vercel", {"API", "Webhooks"}}}));
 }
 
 TEST_F(SceneEndToEnd, OrleasAnswersHaveTheShapesThePageReads) {

@@ -188,6 +188,7 @@ function StarDetail({ st, s, scene }) {
         </ul>`
       : null}
     <${Timeline} id=${st.id} s=${s} />
+    <${Components} st=${st} s=${s} scene=${scene} />
     <div class="stella-azioni">
       ${troubled(st)
         ? html`<button type="button" class="bottone" disabled=${s.busy[`claude:${st.id}`]}
@@ -245,6 +246,24 @@ function Timeline({ id, s }) {
         </ul>`
       : html`<p class="tenue piccola-nota">${SKY.noIncidentsInTwoWeeks}</p>`}
   </figure>`;
+}
+
+// The components of a star's status page that matter to the user, as names separated by commas.
+function Components({ st, s, scene }) {
+  const chosen = (s.sky?.componenti || {})[st.id] || [];
+  const [names, setNames] = useState(chosen.join(', '));
+  if (!s.sky || !st.link) return null;
+  const save = (e) => {
+    e.preventDefault();
+    const list = names.split(',').map((x) => x.trim()).filter(Boolean);
+    scene.saveSkyRules({ componenti: { [st.id]: list } }).then(() => scene.loadStars(true));
+  };
+  return html`<form class="riga-modulo componenti" onSubmit=${save}>
+    <label class="etichetta" for=${`componenti-${st.id}`} title=${SKY.componentsHint}>${SKY.components}</label>
+    <input id=${`componenti-${st.id}`} type="text" placeholder=${SKY.componentsPlaceholder} value=${names}
+      onInput=${(e) => setNames(e.currentTarget.value)} />
+    <button type="submit" class="piccolo" disabled=${s.busy.regole}>${SKY.saveComponents}</button>
+  </form>`;
 }
 
 function AddedPages({ s, scene }) {
