@@ -75,7 +75,8 @@ StarAlerts judgeStars(const std::vector<Beacon>& beacons, const std::set<std::st
     const bool broken = beacon.light == Light::kBroken;
     const bool alerting = broken || (rules.warnToo && beacon.light == Light::kWarn);
     int down = count(streak, "giu");
-    bool alerted = streak.value("avvisata", false) == true;
+    auto flag = streak.find("avvisata");
+    bool alerted = flag != streak.end() && flag->is_boolean() && flag->get<bool>();
     if (alerting) {
       if (down == 0) streak["da"] = now;
       streak["giu"] = ++down;
