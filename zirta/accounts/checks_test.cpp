@@ -492,5 +492,93 @@ TEST(AccountChecksAlone, AnswersFromElsewhereOrWithoutTheirShapeProveNothing) {
   }
 }
 
+// Each connector on answers written here in its vendor's documented shape, so that a clone
+// without the shared API fixtures reads every vendor too: one entity each, in trouble.
+TEST(AccountChecksAlone, EachVendorsDocumentedShapeGivesItsStar) {
+  const double now = nowSeconds();
+  const std::string recent = isoUTC(now - 3600);
+  struct Case {
+    AccountCheckFunction check;
+    AccountAnswers answers;
+    Light light;
+    std::string summary;
+    std::string firstState;
+  } cases[] = {
+      {vercelCheck,
+       {{"/v9/projects",
+         json::parse(R"({"projects":[{"name":"sito","latestDeployments":[{"readyState":"ERROR",)"
+                     R"("url":"sito.vercel.app","uid":"dpl_1"}]}]})")}},
+       Light::kBroken,
+       "1 progetti con un problema",
+       "deploy error"},
+      {netlifyCheck,
+       {{"/api/v1/sites", json::parse(R"([{"id":"site-1","name":"blog","state":"current"}])")},
+        {"/api/v1/sites/site-1/deploys", json::parse(R"([{"id":"d1","state":"error"}])")}},
+       Light::kBroken,
+       "1 siti con un problema",
+       "deploy error"},
+      {githubCheck,
+       {{"/user/repos",
+         json::array({{{"name", "app"}, {"full_name", "anna/app"}, {"pushed_at", recent}}})},
+        {"/repos/anna/app/actions/runs",
+         json{{"workflow_runs",
+               {{{"status", "completed"}, {"conclusion", "failure"}, {"name", "CI"}}}}}}},
+       Light::kBroken,
+       "1 repository con un problema",
+       "CI failure · CI"},
+      {supabaseCheck,
+       {{"/v1/projects",
+         json::parse(R"([{"id":"p1","name":"db","status":"ACTIVE_UNHEALTHY","region":"eu"}])")}},
+       Light::kBroken,
+       "1 progetti con un problema",
+       ""},
+      {sentryCheck,
+       {{"/api/0/projects/",
+         json::parse(R"([{"id":"7","slug":"web","name":"Web","organization":{"slug":"anna"}}])")},
+        {"/api/0/projects/anna/web/issues/", json::parse(R"([{"id":"1"},{"id":"2"}])")}},
+       Light::kWarn,
+       "1 progetti da guardare",
+       ""},
+      {stripeCheck,
+       {{"/v1/charges", json{{"data",
+                              {{{"created", static_cast<int64_t>(now) - 60},
+                                {"status", "failed"},
+                                {"currency", "eur"}}}}}},
+        {"/v1/webhook_endpoints", json{{"data", json::array()}}}},
+       Light::kBroken,
+       "1 controlli con un problema",
+       ""},
+      {cloudflareCheck,
+       {{"/client/v4/accounts", json::parse(R"({"result":[{"id":"acc1"}]})")},
+        {"/client/v4/accounts/acc1/pages/projects",
+         json::parse(R"({"result":[{"name":"pages","latest_deployment":{"latest_stage":)"
+                     R"({"status":"failure"}}}]})")}},
+       Light::kBroken,
+       "1 progetti con un problema",
+       "deploy failure"},
+      {renderCheck,
+       {{"/v1/services", json::parse(R"([{"service":{"id":"srv-1","name":"api"}}])")},
+        {"/v1/services/srv-1/deploys", json::parse(R"([{"deploy":{"status":"build_failed"}}])")}},
+       Light::kBroken,
+       "1 servizi con un problema",
+       "deploy build_failed"},
+      {posthogCheck,
+       {{"/api/projects/@current/query/",
+         json::parse(R"({"results":[["2027-01-14",10],["2027-01-15",4]]})")}},
+       Light::kOk,
+       "4 visite oggi (-60% sulla media)",
+       ""},
+  };
+  for (const Case& c : cases) {
+    std::optional<Beacon> star = c.check("tok", answering(c.answers), memoryHosts(), now);
+    ASSERT_TRUE(star);
+    SCOPED_TRACE(star->id);
+    EXPECT_EQ(star->light, c.light);
+    EXPECT_EQ(star->summary, c.summary);
+    ASSERT_FALSE(star->items.empty());
+    if (!c.firstState.empty()) EXPECT_EQ(star->items.front()["stato"], c.firstState);
+  }
+}
+
 }  // namespace
 }  // namespace zirta
