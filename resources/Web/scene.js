@@ -53,6 +53,7 @@ function initialState(where) {
     extensions: null,
     refused: [],
     silence: null,
+    desktop: null,
     update: null,
     account: null,
     device: null,

@@ -45,6 +45,7 @@ nlohmann::json action(const std::string& type, const std::string& key, const std
 // Settings, silence, week, tests of the notification and the desktop (routes_settings.cpp).
 RouteAnswer settingsRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context);
+RouteAnswer desktopRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer extensionsRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer weekRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer testNotificationRoute(const QueryMap& parameters, SceneContext& context);

@@ -10,6 +10,7 @@
 #include "zirta/platform/preferences.h"
 #include "zirta/platform/uri.h"
 #include "zirta/scan/scan.h"
+#include "zirta/silence/desktop_silence.h"
 #include "zirta/silence/silence.h"
 #include "zirta/tides/notify.h"
 #include "zirta/tides/week_stats.h"
@@ -101,6 +102,28 @@ RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context) {
   const std::optional<json> until = store.get(kSilenceSuspendedKey);
   answer["sospesoFino"] = until ? *until : json();
   return {std::move(answer)};
+}
+
+// The desktop whose Do Not Disturb the silence switches, beside /api/silenzio, whose keys stay
+// the same everywhere: whether the silence uses shortcuts here (only they can be prepared), the
+// desktop and its notification server found, whether it can be switched (mako needs a
+// do-not-disturb mode of the user's), and whether a critical wave still shows during the silence.
+RouteAnswer desktopRoute(const QueryMap&, SceneContext& context) {
+  if (context.silence.switcher == SilenceSwitch::kShortcuts) {
+    return {{{"conScorciatoie", true},
+             {"desktop", ""},
+             {"server", ""},
+             {"commutabile", false},
+             {"modoMancante", false},
+             {"ondeVisibili", true}}};
+  }
+  const DesktopFound found = desktopFound(context.home);
+  return {{{"conScorciatoie", false},
+           {"desktop", found.desktop},
+           {"server", found.serverName},
+           {"commutabile", found.switchable},
+           {"modoMancante", found.modeUndefined},
+           {"ondeVisibili", found.criticalShown}}};
 }
 
 RouteAnswer weekRoute(const QueryMap&, SceneContext& context) {

@@ -47,6 +47,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/azione", actionRoute},
     {"/api/leggi", readRoute},
     {"/api/silenzio", silenceRoute},
+    {"/api/desktop", desktopRoute},
     {"/api/settimana", weekRoute},
     {"/api/mail", mailRoute},
     {"/api/prova", testNotificationRoute},

@@ -30,6 +30,7 @@
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/platform/server_stand_in.h"
 #include "zirta/projects/ask_claude.h"
 #include "zirta/silence/silence.h"
 #include "zirta/silence/texts.h"
@@ -417,6 +418,37 @@ TEST_F(SchemeRouter, SwitchesFlippedAtOnceAreAllKept) {
   for (auto& thread : threads) thread.join();
   const Settings settings = Settings::current(store());
   EXPECT_TRUE(settings.whatsapp && settings.groups && settings.mail && settings.calls);
+}
+
+TEST_F(SchemeRouter, DesktopNamesTheServerFoundAndWhetherItsDoNotDisturbSwitches) {
+  testing::PrivateBus bus;
+  if (!bus.started()) GTEST_SKIP() << "dbus-daemon is not available";
+  testing::ScopedBusAddress use(bus.address());
+  auto answer = [](const char* desktop, const char* server, bool switches, bool modeMissing,
+                   bool wavesShown) {
+    return json{
+        {"conScorciatoie", false}, {"desktop", desktop},          {"server", server},
+        {"commutabile", switches}, {"modoMancante", modeMissing}, {"ondeVisibili", wavesShown}};
+  };
+  struct Case {
+    const char* server;  // null: none runs
+    json expected;
+  } cases[] = {
+      {nullptr, answer("non supportato", "", false, false, false)},
+      {"gnome-shell", answer("GNOME", "gnome-shell", true, false, true)},
+      {"dunst", answer("dunst", "dunst", true, false, false)},
+      {"mako", answer("mako", "mako", false, true, false)},
+      {"Notification Daemon", answer("non supportato", "Notification Daemon", false, false, false)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.server ? c.server : "no server");
+    std::unique_ptr<platform::ServerStandIn> server;
+    if (c.server) {
+      server = platform::ServerStandIn::own(bus.address(), {.serverName = c.server});
+      ASSERT_TRUE(server);
+    }
+    EXPECT_EQ(api("/api/desktop"), c.expected);
+  }
 }
 
 TEST_F(SchemeRouter, SilenceAnswersItsStateAndSuspendsForAnHour) {

@@ -284,6 +284,14 @@ export function demoWorld(now = Date.now() / 1000) {
       alle: '18:30',
       sospesoFino: null,
     },
+    desktop: {
+      conScorciatoie: false,
+      desktop: 'GNOME',
+      server: 'gnome-shell',
+      commutabile: true,
+      modoMancante: false,
+      ondeVisibili: true,
+    },
     update: {
       canale: 'release',
       versione: '1.4.0',
@@ -390,6 +398,8 @@ export function demoAnswer(world, route, params = {}) {
         telefono: false,
         righe: [],
       };
+    case 'desktop':
+      return copy(w.desktop);
     case 'silenzio': {
       if (params.azione === 'sospendi') w.silence.sospesoFino = Date.now() / 1000 + 3600;
       if (params.azione === 'riprendi') w.silence.sospesoFino = null;

@@ -59,6 +59,9 @@ export const SHAPES = {
     keys: { scorciatoie: bool, voluto: bool, acceso: bool, nonDisturbare: maybe(bool), dalle: text, alle: text },
     optional: ['sospesoFino', 'file', 'esito'],
   },
+  desktop: {
+    keys: { conScorciatoie: bool, desktop: text, server: text, commutabile: bool, modoMancante: bool, ondeVisibili: bool },
+  },
 };
 
 function typeOf(v) {

@@ -46,6 +46,9 @@ export function settingsActions({ store, api, call, notice, scene }) {
     const r = await call('silenzio', 'silenzio', azione ? { azione } : {});
     if (r.ok) {
       store.set({ silence: r.data });
+      // The desktop found, whose Do Not Disturb the silence switches.
+      const d = await call('desktop', 'desktop');
+      if (d.ok) store.set({ desktop: d.data });
       if (azione === 'prepara') {
         notice(SETTINGS.shortcutsPrepared(r.data.file ?? 0));
       }

@@ -42,8 +42,15 @@ export function TopBar({ s, scene }) {
   </header>`;
 }
 
+// Why the desktop's Do Not Disturb cannot be switched.
+function desktopProblem(d) {
+  if (d.modoMancante) return PAGE.makoMode;
+  return d.server ? PAGE.desktopUnknown(d.server) : PAGE.desktopNoServer;
+}
+
 function Silence({ s, scene }) {
   const sil = s.silence;
+  const d = s.desktop;
   if (!sil || !s.settings) {
     return s.failed.silenzio || s.failed.settings ? null : html`<span class="silenzio">${PAGE.waiting}</span>`;
   }
@@ -70,7 +77,16 @@ function Silence({ s, scene }) {
     ${suspended
       ? html`<button type="button" class="piccolo" onClick=${() => scene.loadSilence('riprendi')}>${PAGE.resume}</button>`
       : null}
-    ${sil.acceso && sil.scorciatoie === false
+    ${d && !d.conScorciatoie && d.commutabile
+      ? html`<span class="silenzio-desktop" title=${PAGE.desktopFound(d.desktop)}>${d.desktop}</span>`
+      : null}
+    ${sil.acceso && d && !d.conScorciatoie && d.commutabile && !d.ondeVisibili
+      ? html`<span class="piccolo avviso" title=${PAGE.wavesHeldHint(d.desktop)}>${PAGE.wavesHeld(d.desktop)}</span>`
+      : null}
+    ${sil.acceso && sil.scorciatoie === false && d && !d.conScorciatoie
+      ? html`<span class="piccolo avviso" title=${desktopProblem(d)}>${PAGE.desktopMissing}</span>`
+      : null}
+    ${sil.acceso && sil.scorciatoie === false && (!d || d.conScorciatoie)
       ? html`<button
           type="button"
           class="piccolo avviso"
