@@ -221,6 +221,13 @@ int runWindow(bool replace) {
   };
   table.openExternal = [](const std::string& address) { platform::openURI(address); };
   table.saveGeometry = [w](const platform::WindowGeometry& g) { storeGeometry(w->store, g); };
+  table.notificationOpening = [w](uint32_t id) -> std::optional<std::string> {
+    const std::optional<std::string> target = platform::notificationTarget(id, w->home);
+    if (!target) return std::nullopt;
+    return "window.__orlea && window.__orlea.open(" +
+           nlohmann::json(*target).dump(-1, ' ', true, nlohmann::json::error_handler_t::replace) +
+           ")";
+  };
   table.started = [w](const WindowServices& services) {
     w->context.runOnMain = services.runOnMain;
     platform::setClipboardWriter(services.writeClipboard);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -12,6 +13,7 @@
 #include "testing/scene_run.h"
 #include "testing/temp_home.h"
 #include "zirta/core/clock.h"
+#include "zirta/platform/bus_stand_in.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/open_uri.h"
 #include "zirta/platform/portal_stand_in.h"
@@ -232,6 +234,46 @@ TEST_F(SceneProbe, FollowsTheSystemsLightOrDarkLive) {
     auto run = testing::runScene(home.path(), {.script = theme, .env = {{"GTK_THEME", variant}}});
     EXPECT_EQ(run.probe, dark) << run.out;
   }
+}
+
+// A click on one of our notifications brings the window to its place: the server's ActionInvoked
+// names the notification, the place recorded when it was shown names the conversation.
+TEST_F(SceneProbe, AClickOnANotificationOpensItsConversation) {
+  testing::TempHome home;
+  home.write(".cache/orlea-zirta/notifiche.json", R"([[3, "altro"], [7, "Messaggi|Anna|1|1"]])");
+  const std::string script = afterStart(R"JS(
+    for (let i = 0; i < 200; ++i) {
+      const seen = JSON.parse(window.__orlea.probe());
+      if (seen.selected) return seen.selected;
+      await new Promise((r) => setTimeout(r, 100));
+    }
+    return 'nulla';
+  )JS");
+  struct Clicks {
+    std::unique_ptr<platform::BusStandIn> server;
+    std::atomic<bool> done{false};
+    std::thread thread;
+    ~Clicks() {
+      done = true;
+      if (thread.joinable()) thread.join();
+    }
+  };
+  auto run = testing::runScene(
+      home.path(),
+      {.script = script, .env = {{"ORLEA_DEMO", "1"}}, .onBus = [](const std::string& bus) {
+         auto clicks = std::make_shared<Clicks>();
+         clicks->server = platform::BusStandIn::own(bus, "org.freedesktop.Notifications");
+         if (clicks->server == nullptr) return std::shared_ptr<void>();
+         // Until the window has subscribed: a server sends the signal once, when clicked.
+         clicks->thread = std::thread([c = clicks.get()] {
+           for (int i = 0; i < 200 && !c->done; ++i) {
+             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+             if (i % 5 == 0) c->server->invokeAction(7, "default");
+           }
+         });
+         return std::shared_ptr<void>(clicks);
+       }});
+  EXPECT_EQ(run.probe, "Messaggi|Anna|1|1") << run.out;
 }
 
 // Every view fits a window of 640 by 480 pixels: nothing is wider than the window.

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <atomic>
 #include <future>
 #include <mutex>
 #include <thread>
@@ -76,6 +77,7 @@ struct BusStandIn::State {
   std::vector<std::string> capabilities;
   uint32_t nextId = 1;
   bool silent = false;
+  std::atomic<GDBusConnection*> connection{nullptr};
   std::vector<GDBusMethodInvocation*> held;
   bool walletOpen = false;
   std::string walletPassword;
@@ -171,8 +173,10 @@ struct BusStandIn::State {
         owned = answer == 1;
       }
     }
+    if (owned) this->connection = connection;
     ready.set_value(owned);
     if (owned) g_main_loop_run(loop);
+    this->connection = nullptr;
     for (GDBusMethodInvocation* invocation : held) {
       g_dbus_method_invocation_return_dbus_error(invocation, "org.freedesktop.DBus.Error.Failed",
                                                  "the stand-in ends");
@@ -240,6 +244,15 @@ void BusStandIn::serveWallet(bool open, const std::string& password) {
   std::lock_guard guard(state_->lock);
   state_->walletOpen = open;
   state_->walletPassword = password;
+}
+
+void BusStandIn::invokeAction(uint32_t id, const std::string& key) const {
+  GDBusConnection* connection = state_->connection;
+  if (connection == nullptr) return;
+  g_dbus_connection_emit_signal(connection, nullptr, "/org/freedesktop/Notifications",
+                                "org.freedesktop.Notifications", "ActionInvoked",
+                                g_variant_new("(us)", id, key.c_str()), nullptr);
+  g_dbus_connection_flush_sync(connection, nullptr, nullptr);
 }
 
 std::vector<std::string> BusStandIn::calls() const {

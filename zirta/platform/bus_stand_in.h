@@ -36,6 +36,10 @@ class BusStandIn {
   // in the folder "Chromium Keys" (empty: no such entry). Closed and empty at first.
   void serveWallet(bool open, const std::string& password);
 
+  // Emits the notification server's ActionInvoked(id, key), as a server does when the user
+  // clicks a notification or one of its buttons. Any thread.
+  void invokeAction(uint32_t id, const std::string& key) const;
+
   struct State;
 
  private:

@@ -5,6 +5,7 @@
 // without one, nothing is shown and nothing runs.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -44,6 +45,11 @@ inline constexpr double kBusWaitBudget = 5;
 // notification server, or the server answers with an error or not in time: the desktop refused
 // the notification.
 bool showNotification(const DesktopNotification& notification, double timeout = kBusWaitBudget);
+
+// The place recorded for the notification the server knows as `id`, shown to the user of `home`
+// with a target (the last 32 are kept in "notifiche.json" of the cache folder); nothing when it is
+// not known.
+std::optional<std::string> notificationTarget(unsigned id, const std::filesystem::path& home);
 
 // Our icon for notifications: the bundle's Contents/Resources/AppIcon.png beside the running
 // executable when it exists, else the icon name "local.orlea.zirta" of the installed theme.

@@ -5,6 +5,7 @@
 #include "testing/private_bus.h"
 #include "testing/temp_home.h"
 #include "zirta/platform/bus_stand_in.h"
+#include "zirta/platform/home.h"
 
 namespace zirta::platform {
 namespace {
@@ -124,6 +125,8 @@ TEST(DesktopNotifications, CarryUrgencyCategoryAndActionsWhereTheServerShowsActi
     auto server = BusStandIn::own(bus.address(), kServer, 7, c.capabilities);
     ASSERT_TRUE(server);
     EXPECT_TRUE(showNotification(c.notification));
+    // The window finds the place again from the server's identifier when it is clicked.
+    EXPECT_EQ(notificationTarget(7, home()), "Messaggi|+39333");
     EXPECT_EQ(server->calls(),
               std::vector<std::string>{"Notify ('Orlea', uint32 0, "
                                        "'/opt/Orlea Zirta.app/Contents/Resources/AppIcon.png', '" +

@@ -24,7 +24,7 @@ namespace zirta::platform {
 // The module's file name, looked for in the folder of the running executable.
 inline constexpr const char* kWindowModuleFile = "libzirta-window.so";
 // Raised whenever a member is added to the tables below or one changes its type.
-inline constexpr uint32_t kWindowTableVersion = 2;
+inline constexpr uint32_t kWindowTableVersion = 3;
 
 // One request of the page to its own scheme, orlea://app/{path}?{query}, as the web view hands
 // it over and the routes read it.
@@ -114,6 +114,10 @@ struct WindowTable {
   std::function<void(const std::string& address)> openExternal;
   // Keeps the window's size and state; called on the main loop when the application ends.
   std::function<void(const WindowGeometry& geometry)> saveGeometry;
+  // The script that opens the place of the notification the server knows as `id`, when the user
+  // clicked it (its default action or "Apri"); nothing for a notification that is not ours.
+  // Main loop.
+  std::function<std::optional<std::string>(uint32_t id)> notificationOpening;
   // Called once on the main loop when the window exists, before the scene's address loads.
   std::function<void(const WindowServices& services)> started;
 };

@@ -27,8 +27,8 @@ namespace zirta::platform::desktop {
 
 // The session bus (GDBus); `busAddress` is a D-Bus address.
 std::string escapeBusAddressValue(const std::string& value);
-bool showNotification(const std::string& busAddress, const DesktopNotification& notification,
-                      double timeout);
+uint32_t showNotification(const std::string& busAddress, const DesktopNotification& notification,
+                          double timeout);
 bool nameHasOwner(const std::string& busAddress, const std::string& name);
 bool askToQuit(const std::string& busAddress, const std::string& name);
 // Whether the bus at `busAddress` completes a connection within a few seconds.

@@ -101,19 +101,19 @@ std::string escapeBusAddressValue(const std::string& value) {
   return result;
 }
 
-bool showNotification(const std::string& busAddress, const DesktopNotification& notification,
-                      double timeout) {
+uint32_t showNotification(const std::string& busAddress, const DesktopNotification& notification,
+                          double timeout) {
   for (const std::string* text :
        {&notification.title, &notification.body, &notification.category, &notification.target,
         &notification.openLabel, &notification.icon}) {
-    if (!g_utf8_validate(text->c_str(), -1, nullptr)) return false;
+    if (!g_utf8_validate(text->c_str(), -1, nullptr)) return 0;
   }
   Bus bus(busAddress, static_cast<int>(std::clamp(timeout, 0.0, 3600.0) * 1000));
-  if (!bus) return false;
+  if (!bus) return 0;
   // Calling a name nobody owns makes the bus start whichever server its service files name.
-  if (!hasOwner(bus, kServer)) return false;
+  if (!hasOwner(bus, kServer)) return 0;
   const std::optional<Capabilities> can = capabilities(bus);
-  if (!can) return false;
+  if (!can) return 0;
   guint32 replaces = 0;
   {
     std::lock_guard lock(shown().lock);
@@ -148,7 +148,7 @@ bool showNotification(const std::string& busAddress, const DesktopNotification& 
                     notification.title.c_str(), body.c_str(), actions.data(), &hints, -1);
   GVariant* reply = bus.call(kServer, kServerPath, kServer, "Notify", parameters, "(u)",
                              G_DBUS_CALL_FLAGS_NO_AUTO_START, bus.leftMs());
-  if (reply == nullptr) return false;
+  if (reply == nullptr) return 0;
   guint32 id = 0;
   g_variant_get(reply, "(u)", &id);
   g_variant_unref(reply);
@@ -156,7 +156,7 @@ bool showNotification(const std::string& busAddress, const DesktopNotification& 
   // Identifiers carry the second of sending: only the latest few can ever be reused.
   if (shown().ids.size() >= 64) shown().ids.clear();
   shown().ids[notification.identifier] = id;
-  return true;
+  return id;
 }
 
 bool busAnswers(const std::string& busAddress) {

@@ -366,6 +366,38 @@ void settingChanged(GDBusConnection*, const gchar*, const gchar*, const gchar*, 
   }
 }
 
+// A click on one of our notifications (the server's ActionInvoked): the window comes to the front
+// at the notification's place.
+void actionInvoked(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                   GVariant* parameters, gpointer) {
+  Scene& s = scene();
+  if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(us)")) || s.window == nullptr ||
+      !s.table->notificationOpening) {
+    return;
+  }
+  guint32 id = 0;
+  const gchar* key = nullptr;
+  g_variant_get(parameters, "(u&s)", &id, &key);
+  if (g_strcmp0(key, "default") != 0 && g_strcmp0(key, "apri") != 0) return;
+  const std::optional<std::string> script = s.table->notificationOpening(id);
+  if (!script) return;
+  gtk_window_present(s.window);
+  if (s.loaded) {
+    evaluate(*script);
+  } else {
+    s.afterLoad.push_back([opening = *script] { evaluate(opening); });
+  }
+}
+
+void followNotifications(GtkApplication* app) {
+  GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app));
+  if (bus == nullptr) return;
+  g_dbus_connection_signal_subscribe(bus, "org.freedesktop.Notifications",
+                                     "org.freedesktop.Notifications", "ActionInvoked",
+                                     "/org/freedesktop/Notifications", nullptr,
+                                     G_DBUS_SIGNAL_FLAGS_NONE, actionInvoked, nullptr, nullptr);
+}
+
 // Asks the portal once, without waiting for it, and listens to its changes.
 void followColorScheme(GtkApplication* app) {
   GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(app));
@@ -437,6 +469,7 @@ void activate(GtkApplication* app, gpointer) {
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(s.web));
   gtk_window_set_titlebar(s.window, headerBar(app, GTK_APPLICATION_WINDOW(window)));
   followColorScheme(app);
+  followNotifications(app);
   g_signal_connect(window, "notify::is-active", G_CALLBACK(activeChanged), nullptr);
   g_signal_connect(window, "window-state-event", G_CALLBACK(stateChanged), nullptr);
   g_signal_connect(window, "map-event", G_CALLBACK(mapChanged), nullptr);
