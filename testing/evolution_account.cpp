@@ -222,7 +222,10 @@ void addGeneratedEvolution(EvolutionMailAccount& account, uint64_t seed, double 
   account.beginBulk();
   int made = 0;
   while (made < mails) {
+    // The user writes to a few dozen of the people who write: only they are known.
+    constexpr int kCorrespondents = 40;
     const int other = pick(300);
+    const bool writesBack = other < kCorrespondents;
     static const char* const kinds[] = {"", "", "", "", "noreply.", "newsletter."};
     const std::string address =
         std::string(kinds[other % 6]) + "persona" + std::to_string(other) + "@example.net";
@@ -234,7 +237,7 @@ void addGeneratedEvolution(EvolutionMailAccount& account, uint64_t seed, double 
     std::vector<std::string> chain;
     for (int i = 0; i < length && made < mails; ++i, ++made) {
       const double date = std::min(start + i * 3600.0 * (1 + pick(30)), now - 60);
-      const bool mine = chance(0.12);
+      const bool mine = writesBack && chance(0.3);
       const bool recent = date > now - 15 * 86400.0;
       EvolutionMail mail{.from = mine ? "Mario Rossi <" + account.address() + ">" : from,
                          .to = mine ? from : "",

@@ -285,6 +285,7 @@ void addGeneratedThunderbird(ThunderbirdProfile& profile, uint64_t seed, double 
   auto chance = [&](double p) { return std::uniform_real_distribution<>(0, 1)(random) < p; };
   auto pick = [&](int n) { return static_cast<int>(random() % static_cast<uint64_t>(n)); };
   const int people = 300;
+  constexpr int kCorrespondents = 40;
   auto person = [&](int i) {
     static const char* const kinds[] = {"", "", "", "", "noreply.", "newsletter."};
     return std::string(kinds[i % 6]) + "persona" + std::to_string(i) + "@example.net";
@@ -297,14 +298,16 @@ void addGeneratedThunderbird(ThunderbirdProfile& profile, uint64_t seed, double 
   profile.beginBulk();
   int made = 0;
   while (made < mails) {
+    // The user writes to a few dozen of the people who write: only they are known.
     const int other = pick(people);
+    const bool writesBack = other < kCorrespondents;
     const double start = now - std::uniform_real_distribution<>(0, days * 86400.0)(random);
     const int length = 1 + pick(4);
     const int subject = pick(6);
     int64_t thread = 0;
     for (int i = 0; i < length && made < mails; ++i, ++made) {
       const double date = start + i * 3600.0 * (1 + pick(30));
-      const bool mine = chance(0.12);
+      const bool mine = writesBack && chance(0.3);
       const bool recent = date > now - 15 * 86400.0;
       GlodaMail mail{
           .from = mine ? profile.userAddress() : person(other),

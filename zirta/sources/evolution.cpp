@@ -123,13 +123,14 @@ class SummaryReader {
  public:
   SummaryReader(ScanContext& context, const SourceStatements& statements, const Database& db,
                 std::string account, const EvolutionAccount* registered,
-                const std::unordered_set<std::string>& mine)
+                const std::unordered_set<std::string>& mine, bool wantLatest)
       : context_(context),
         statements_(statements),
         db_(db),
         account_(std::move(account)),
         registered_(registered),
-        mine_(mine) {}
+        mine_(mine),
+        wantLatest_(wantLatest) {}
 
   bool read(std::vector<Debt>& debts, EvolutionReading& reading) {
     std::vector<Folder> folders = listFolders(reading.newLayout);
@@ -147,14 +148,17 @@ class SummaryReader {
     for (const Folder& folder : folders) {
       const std::vector<std::pair<std::string_view, std::string>> values = {
           {"table", quotedIdentifier(folder.table)}, {"since", sinceText}};
-      db_.query(withValues(statements_.evolutionLatest, values), context_.problems,
-                [&](sqlite3_stmt* row) {
-                  if (sqlite3_column_type(row, 0) == SQLITE_NULL) return;
-                  double latest = sqlite3_column_double(row, 0);
-                  if (representableMoment(latest)) {
-                    reading.latest = std::max(reading.latest.value_or(latest), latest);
-                  }
-                });
+      // The newest mail only tells the reports how fresh the summary is.
+      if (wantLatest_) {
+        db_.query(withValues(statements_.evolutionLatest, values), context_.problems,
+                  [&](sqlite3_stmt* row) {
+                    if (sqlite3_column_type(row, 0) == SQLITE_NULL) return;
+                    double latest = sqlite3_column_double(row, 0);
+                    if (representableMoment(latest)) {
+                      reading.latest = std::max(reading.latest.value_or(latest), latest);
+                    }
+                  });
+      }
       if (isInbox(folder.name)) {
         db_.query(withValues(statements_.evolutionUnread, values), context_.problems,
                   [&](sqlite3_stmt* row) {
@@ -298,6 +302,7 @@ class SummaryReader {
   std::string account_;
   const EvolutionAccount* registered_;
   const std::unordered_set<std::string>& mine_;
+  bool wantLatest_;
   bool schemaChanged_ = false;
 };
 
@@ -386,7 +391,8 @@ std::vector<Debt> evolutionDebts(ScanContext& context, const SourceStatements& s
     if (db) {
       reading.opened = true;
       std::vector<Debt> found;
-      if (SummaryReader(context, statements, *db, account, registered, mine).read(found, reading)) {
+      if (SummaryReader(context, statements, *db, account, registered, mine, readings != nullptr)
+              .read(found, reading)) {
         context.read[kChannelMail] += reading.unreadThreads;
         debts.insert(debts.end(), std::make_move_iterator(found.begin()),
                      std::make_move_iterator(found.end()));
