@@ -121,7 +121,8 @@ TEST(JudgeStars, KeepsThePlainKeysAndStoresNothingForStarsThatNeverAlerted) {
   EXPECT_EQ(alerts.brokenLines, (std::vector<std::string>{"Api: API — "}));
   EXPECT_FALSE(alerts.streaks.contains("ok"));
   // Malformed streaks count as none.
-  for (const json& odd : {json("x"), json{{"api", 3}}, json{{"api", {{"giu", "tre"}}}}}) {
+  for (const json& odd : {json("x"), json{{"api", 3}}, json{{"api", {{"giu", "tre"}}}},
+                          json{{"api", {{"avvisata", 9e9}}}}}) {
     SCOPED_TRACE(odd.dump());
     StarAlerts again = judgeStars({star(Light::kBroken)}, {}, odd, {2, 0, false}, 100);
     EXPECT_TRUE(again.brokenLines.empty());
