@@ -52,18 +52,36 @@ zirta_private_session() {
            exec "$@"' sh "$@"
 }
 
-# median_ms RUNS COMMAND...: runs COMMAND (its output discarded, its status ignored) RUNS times and
-# prints the median wall time in milliseconds, with two decimals.
-median_ms() {
+# timings_ms RUNS COMMAND...: runs COMMAND (its output discarded, its status ignored) RUNS times and
+# prints the minimum, the median and the maximum wall time in milliseconds, with two decimals,
+# on one line. When the variable timings_after names a command, it runs after each timed run,
+# untimed: a failure of it stops the measurement with its status (a run that did not do what it
+# was meant to would measure nothing).
+timings_ms() {
   local runs=$1 times=() start
   shift
   for ((i = 0; i < runs; i++)); do
     start=$(date +%s%N)
     "$@" >/dev/null 2>&1 || true
     times+=($(( ($(date +%s%N) - start) / 1000 )))
+    if [ -n "${timings_after:-}" ]; then "$timings_after" || return; fi
   done
   printf '%s\n' "${times[@]}" | sort -n |
-    awk '{ v[NR] = $1 } END { printf "%.2f", v[int((NR + 1) / 2)] / 1000 }'
+    awk '{ v[NR] = $1 } END { printf "%.2f %.2f %.2f", v[1] / 1000, v[int((NR + 1) / 2)] / 1000, v[NR] / 1000 }'
+}
+
+# timings_line LABEL "MIN MEDIAN MAX" RUNS: prints "LABEL: MEDIAN ms (min MIN, max MAX, RUNS giri)".
+timings_line() {
+  local label=$1 runs=$3 min median max
+  read -r min median max <<<"$2"
+  echo "$label: $median ms (min $min, max $max, $runs giri)"
+}
+
+# median_of "MIN MEDIAN MAX": the median.
+median_of() {
+  local min median max
+  read -r min median max <<<"$1"
+  echo "$median"
 }
 
 # ratio_line A B GOAL: prints "rapporto: A/B (obiettivo: al massimo GOAL)".
