@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 
 #include "zirta/app/query_map.h"
@@ -16,6 +17,8 @@ namespace zirta {
 struct RouteAnswer {
   nlohmann::json body = nlohmann::json::object();
   int status = 200;
+  // The body already encoded as compact JSON text, sent in place of `body` when present.
+  std::optional<std::string> encoded;
 };
 
 using Route = RouteAnswer (*)(const QueryMap& parameters, SceneContext& context);

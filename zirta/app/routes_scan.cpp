@@ -6,6 +6,7 @@
 
 #include "zirta/agent/reading_engines.h"
 #include "zirta/agent/reply_drafting.h"
+#include "zirta/app/payload_memory.h"
 #include "zirta/app/routes.h"
 #include "zirta/app/scan_payload.h"
 #include "zirta/app/texts.h"
@@ -49,7 +50,11 @@ json listChanged(platform::WriteResult stored) {
 
 RouteAnswer zirtaRoute(const QueryMap& parameters, SceneContext& context) {
   if (parameter(parameters, "cache") == "1") {
-    if (auto cached = loadZirtaCache(context.home)) return {std::move(*cached)};
+    if (auto cached = context.payloads->answer(context.home)) {
+      RouteAnswer answer;
+      answer.encoded = std::move(*cached);
+      return answer;
+    }
   }
   return {zirtaPayload(freshScan(storedSettings(context), context), context.home)};
 }

@@ -58,17 +58,21 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/iphone", iphoneRoute},
 };
 
-WebAnswer jsonAnswer(const json& object, int status) {
+WebAnswer encodedAnswer(std::string text, int status) {
   WebAnswer answer;
   answer.status = status;
   answer.headers = {{"Content-Type", "application/json; charset=utf-8"},
                     {"Cache-Control", "no-store"}};
-  try {
-    answer.body = compactJSON(object);
-  } catch (const std::exception&) {
-    answer.body = "{}";
-  }
+  answer.body = std::move(text);
   return answer;
+}
+
+WebAnswer jsonAnswer(const json& object, int status) {
+  try {
+    return encodedAnswer(compactJSON(object), status);
+  } catch (const std::exception&) {
+    return encodedAnswer("{}", status);
+  }
 }
 
 WebAnswer notFoundFile() {
@@ -152,6 +156,7 @@ WebAnswer apiAnswer(const WebRequest& request, SceneContext& context) {
     if (entry.path != request.path) continue;
     try {
       RouteAnswer answer = entry.route(parameters, context);
+      if (answer.encoded) return encodedAnswer(std::move(*answer.encoded), answer.status);
       return jsonAnswer(answer.body, answer.status);
     } catch (const std::exception& e) {
       std::cerr << request.path << ": " << e.what() << std::endl;
@@ -192,8 +197,11 @@ void onMain(SceneContext& context, std::function<void()> work, double delay) {
 }
 
 WebAnswer answerScheme(const WebRequest& request, SceneContext& context) {
-  if (std::string_view(request.path).starts_with(kApiPrefix)) return apiAnswer(request, context);
-  return staticAnswer(request, context);
+  WebAnswer answer = std::string_view(request.path).starts_with(kApiPrefix)
+                         ? apiAnswer(request, context)
+                         : staticAnswer(request, context);
+  answer.headers.emplace_back("Content-Length", std::to_string(answer.body.size()));
+  return answer;
 }
 
 }  // namespace zirta

@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "zirta/app/payload_memory.h"
 #include "zirta/app/star_memory.h"
 #include "zirta/platform/home.h"
 #include "zirta/platform/window_module.h"
@@ -55,6 +56,8 @@ struct SceneContext {
   SilenceContext silence;
   // The stars given to the scene, kept between requests; never null.
   std::shared_ptr<StarMemory> stars = std::make_shared<StarMemory>();
+  // The payload's cache file kept encoded between requests; never null.
+  std::shared_ptr<PayloadMemory> payloads = std::make_shared<PayloadMemory>();
   // The running copy whose update state the scene is shown, and its updater (null: the
   // program's own, RemoteUpdater::shared()).
   RunningCopy copy = RunningCopy::current();
@@ -66,7 +69,8 @@ struct SceneContext {
   static SceneContext forHome(const std::filesystem::path& home);
 };
 
-// Answers one request. Never throws: a route that fails unexpectedly answers
+// Answers one request, its "Content-Length" given. Never throws: a route that fails unexpectedly
+// answers
 // {"errore": "errore interno"} and says why on standard error.
 WebAnswer answerScheme(const WebRequest& request, SceneContext& context);
 

@@ -160,6 +160,7 @@ TEST_F(SchemeRouter, ServesTheScenesFilesAndNothingOutsideTheirFolder) {
     EXPECT_EQ(answer.header("Content-Type"), c.type);
     EXPECT_EQ(answer.header("Cache-Control"), "no-store");
     EXPECT_EQ(answer.body, c.body);
+    EXPECT_EQ(answer.header("Content-Length"), std::to_string(answer.body.size()));
   }
   context_.webFolder.reset();
   EXPECT_EQ(answerScheme({.path = "/"}, context_).status, 404);
@@ -255,6 +256,19 @@ TEST_F(SchemeRouter, ZirtaAnswersTheCachedPayloadOnlyWhenAskedAndUsable) {
   auto file = platform::readFile(zirtaCachePath(home_.path()));
   ASSERT_TRUE(file);
   EXPECT_EQ(parseJSON(*file), fresh);
+
+  // The cached answer is the file's payload, sent as text of a known length.
+  WebAnswer cached = get("/api/zirta", "cache=1");
+  EXPECT_EQ(cached.header("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(cached.header("Content-Length"), std::to_string(cached.body.size()));
+  json expected = fresh;
+  expected["daCache"] = true;
+  expected["elenco"][0].erase("ore");
+  expected["elenco"][0].erase("eta");
+  json answered = object(cached);
+  answered["elenco"][0].erase("ore");
+  answered["elenco"][0].erase("eta");
+  EXPECT_EQ(answered, expected);
 
   // The first "cache" wins; only "1" asks for the cache.
   EXPECT_EQ(api("/api/zirta", "cache=1&cache=0")["daCache"], true);
