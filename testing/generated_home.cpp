@@ -266,18 +266,19 @@ void Generator::calls(int calls) {
 
 constexpr const char* kStamp = ".bench-home-made";
 
-// The bulk of the large home.
-void generateLarge(FixtureHome& home, double now) {
+// The bulk of the large home, each count times `scale`.
+void generateLarge(FixtureHome& home, double now, double scale) {
   std::mt19937_64 random(42);
+  auto scaled = [&](int count) { return static_cast<int>(std::lround(count * scale)); };
   auto uniform = [&](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(random);
   };
 
   // Messages: 2 000 chats of 150 messages over a year; 600 chats end with 5 unread messages of
   // the last 14 days.
-  for (int c = 0; c < 2000; ++c) {
+  for (int c = 0; c < scaled(2000); ++c) {
     std::vector<ChatMessage> messages;
-    const bool waiting = c < 600;
+    const bool waiting = c < scaled(600);
     for (int m = 0; m < 150; ++m) {
       ChatMessage msg;
       msg.text = "Messaggio " + std::to_string(m) + " della conversazione " + std::to_string(c);
@@ -298,8 +299,8 @@ void generateLarge(FixtureHome& home, double now) {
   }
 
   // WhatsApp: 800 chats and 200 groups of 500 messages; 300 of them have unread messages.
-  for (int c = 0; c < 1000; ++c) {
-    const bool group = c >= 800;
+  for (int c = 0; c < scaled(1000); ++c) {
+    const bool group = c >= scaled(800);
     const bool unread = c % 10 < 3;
     std::vector<WhatsAppMessage> messages;
     for (int m = 0; m < 500; ++m) {
@@ -324,14 +325,15 @@ void generateLarge(FixtureHome& home, double now) {
 
   // Mail: 150 000 messages in threads of 5 from 3 000 senders, 2 000 unread of the last days;
   // the user wrote to one sender in ten.
-  for (int s = 0; s < 3000; s += 10) {
+  const int senders = scaled(3000);
+  for (int s = 0; s < senders; s += 10) {
     home.addSentMail({"persona" + std::to_string(s) + "@example.com"},
                      now - uniform(20, 300) * kDay);
   }
   int64_t thread = 0;
-  for (int m = 0; m < 150000; ++m) {
+  for (int m = 0; m < scaled(150000); ++m) {
     MailMessage mail;
-    const int sender = static_cast<int>(random() % 3000);
+    const int sender = static_cast<int>(random() % senders);
     mail.from =
         (sender % 50 == 0 ? "noreply" : "persona") + std::to_string(sender) + "@example.com";
     mail.fromName = "Persona " + std::to_string(sender);
@@ -347,7 +349,7 @@ void generateLarge(FixtureHome& home, double now) {
   }
 
   // Calls: 20 000 over two years, a few dozen in the last day.
-  for (int c = 0; c < 20000; ++c) {
+  for (int c = 0; c < scaled(20000); ++c) {
     Call call;
     call.address = "+39340" + std::to_string(2000000 + c % 4000);
     call.date = c < 60 ? now - uniform(0, 0.9) * kDay : now - uniform(1, 730) * kDay;
@@ -368,7 +370,7 @@ void addGeneratedSources(FixtureHome& home, uint64_t seed, double now, const Hom
   g.calls(size.calls);
 }
 
-double ensureLargeHome(const std::filesystem::path& folder, double now) {
+double ensureLargeHome(const std::filesystem::path& folder, double now, double scale) {
   auto stamp = platform::readFile(folder / kStamp);
   if (stamp) {
     const double made = std::atof(stamp->c_str());
@@ -379,7 +381,7 @@ double ensureLargeHome(const std::filesystem::path& folder, double now) {
   std::filesystem::remove_all(folder);
   FixtureHome home(folder);
   home.beginBulk();
-  generateLarge(home, now);
+  generateLarge(home, now, scale);
   addGeneratedSources(home, 7, now,
                       {.chats = 40, .whatsappChats = 40, .groups = 30, .mails = 600, .calls = 80});
   home.endBulk();

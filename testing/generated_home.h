@@ -31,7 +31,8 @@ void addGeneratedSources(FixtureHome& home, uint64_t seed, double now, const Hom
 // messages in 800 chats and 200 groups, 150 000 mails, 20 000 calls, plus a small generated set
 // of the special cases. Made once into `folder` and kept; made again when it is older than half
 // a day (its unread messages are dated from the day it was made). Gives the moment it was made
-// for.
-double ensureLargeHome(const std::filesystem::path& folder, double now);
+// for. With a `scale`, the bulk's counts are that many times these (the special cases stay as
+// they are); a folder holds one scale.
+double ensureLargeHome(const std::filesystem::path& folder, double now, double scale = 1);
 
 }  // namespace zirta::testing
