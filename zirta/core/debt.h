@@ -51,12 +51,37 @@ struct Debt {
   double hours() const { return hours(nowSeconds()); }
 };
 
+// What looking for a message store found, each kind of failure apart: the user does something
+// different for each.
+enum class StoreState {
+  kRead,          // it opened and its readers ran
+  kOff,           // every switch of it is off: not read
+  kAbsent,        // nothing where it is looked for
+  kNoPermission,  // there, but the system refuses to let us read it
+  kNotAFile,      // a folder, a device or another special file is there
+  kNotADatabase,  // a file, but not a database
+  kDamaged,       // a database, damaged
+  kFailed,        // any rarer error
+};
+
+// What one scan found of one message store.
+struct StoreOutcome {
+  std::string id;  // the store's id in the store table
+  StoreState state = StoreState::kOff;
+  bool enabled = false;       // one of its switches is on
+  std::string path;           // the database, where it is or would be; empty: no place to look
+  bool found = false;         // something is there
+  std::string problem;        // why it could not be read, as its problem line; empty when read
+  int64_t conversations = 0;  // conversations with messages to read, over its readers
+};
+
 struct Scan {
   std::vector<Debt> debts;
   int64_t closed = 0;
   std::map<std::string, int64_t> read;
   std::vector<std::string> problems;
   double date = nowSeconds();
+  std::vector<StoreOutcome> stores;  // every store of the table, in its order
 
   // Number of debts that ask something.
   int64_t questions() const;

@@ -29,11 +29,12 @@ TEST(CommandLine, JsonReportOfAnEmptyHomeHasItsFiveKeysSortedAndIndented) {
             "  \"domande\": 0,\n"
             "  \"elenco\": [],\n"
             "  \"problemi\": [\n"
-            "    \"chat.db: unable to open database file\",\n"
-            "    \"ChatStorage.sqlite: unable to open database file\",\n"
-            "    \"ChatStorage.sqlite: unable to open database file\",\n"
+            "    \"chat.db: non trovato in ~/Library/Messages\",\n"
+            "    \"ChatStorage.sqlite: non trovato in ~/Library/Group "
+            "Containers/group.net.whatsapp.WhatsApp.shared\",\n"
             "    \"Mail: nessuna cartella ~/Library/Mail/V*\",\n"
-            "    \"CallHistory.storedata: unable to open database file\"\n"
+            "    \"CallHistory.storedata: non trovato in ~/Library/Application "
+            "Support/CallHistoryDB\"\n"
             "  ]\n"
             "}\n");
 }
@@ -49,7 +50,7 @@ TEST(CommandLine, TextReportWithNoDebtsPrintsTheCountsTheChannelsAndTheProblems)
             "Da leggere ma senza bisogno di risposta (grazie, ok, servizi), non contati: 0\n"
             "Conversazioni con messaggi da leggere: Messaggi 0, WhatsApp 0, Gruppi 0, Email 0\n"
             "\n"
-            "! chat.db: unable to open database file\n");
+            "! chat.db: non trovato in ~/Library/Messages\n");
 }
 
 // Without a display the window cannot open, and says so.

@@ -8,6 +8,7 @@
 #include "zirta/core/text_forms.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/scan/urgency.h"
+#include "zirta/sources/database.h"
 #include "zirta/sources/stores.h"
 
 namespace zirta {
@@ -28,30 +29,71 @@ void boundOutsideText(Debt& d) {
   if (d.link.size() > kLinkBytes) d.link.clear();
 }
 
-// The enabled readers, in the store table's fixed order; each keeps its own order of records.
+// Looks for every store and runs the enabled readers of those that open, in the store table's
+// fixed order; each reader keeps its own order of records. A store that does not open adds its
+// one problem line; one that is simply absent adds none, unless no enabled store was found at
+// all: then every enabled store tells where it was looked for.
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,
-                          const SourceStatements& statements) {
+                          const SourceStatements& statements, std::vector<StoreOutcome>& outcomes) {
   const std::set<std::string> off =
       storedSet(platform::Preferences(context.home), kMailStoresOffKey);
   std::vector<Debt> debts;
-  auto add = [&](std::vector<Debt> more) {
-    for (Debt& d : more) boundOutsideText(d);
-    debts.insert(debts.end(), std::make_move_iterator(more.begin()),
-                 std::make_move_iterator(more.end()));
-  };
+  std::vector<std::string> absent;
+  bool anyFound = false;
   for (const MessageStore& store : messageStores()) {
+    // A mail store may also be switched off on its own, in the list of mail stores.
+    auto feedOn = [&](const StoreFeed& feed) {
+      if (feed.channel == std::string_view(kChannelMail) && off.contains(store.id)) return false;
+      return feedEnabled(feed, settings);
+    };
+    StoreOutcome& outcome = outcomes.emplace_back();
+    outcome.id = store.id;
+    outcome.enabled = std::any_of(store.feeds.begin(), store.feeds.end(), feedOn);
+    ScanContext looking(context.home, context.now);
+    std::optional<std::filesystem::path> database = store.locate(looking);
+    if (database) {
+      std::error_code ec;
+      outcome.path = database->string();
+      outcome.found = std::filesystem::symlink_status(*database, ec).type() !=
+                      std::filesystem::file_type::not_found;
+    }
+    if (!outcome.enabled) continue;
+    std::vector<std::string> opening;
+    if (!database) {
+      outcome.state = StoreState::kAbsent;
+      outcome.problem = looking.problems.empty() ? notLocatedProblem(store) : looking.problems[0];
+    } else if (!Database::open(*database, opening, &outcome.state)) {
+      outcome.problem = opening.empty() ? notLocatedProblem(store) : opening[0];
+    }
+    if (outcome.state == StoreState::kAbsent) outcome.found = false;
+    anyFound = anyFound || outcome.found;
+    if (outcome.state != StoreState::kRead) {
+      (outcome.found ? context.problems : absent).push_back(outcome.problem);
+      continue;
+    }
+    auto readCount = [&](const char* key) {
+      auto it = context.read.find(key);
+      return it == context.read.end() ? int64_t{0} : it->second;
+    };
     for (const StoreFeed& feed : store.feeds) {
-      if (feed.channel == std::string_view(kChannelMail) && off.contains(store.id)) continue;
-      if (feedEnabled(feed, settings)) add(feed.debts(context, statements));
+      if (!feedOn(feed)) continue;
+      const int64_t before = readCount(feed.readKey);
+      std::vector<Debt> more = feed.debts(context, statements);
+      for (Debt& d : more) boundOutsideText(d);
+      outcome.conversations += readCount(feed.readKey) - before;
+      debts.insert(debts.end(), std::make_move_iterator(more.begin()),
+                   std::make_move_iterator(more.end()));
     }
   }
+  if (!anyFound) context.problems.insert(context.problems.end(), absent.begin(), absent.end());
   return debts;
 }
 
 }  // namespace
 
 Scan scan(const Settings& settings, ScanContext context, const SourceStatements& statements) {
-  std::vector<Debt> records = collect(settings, context, statements);
+  std::vector<StoreOutcome> outcomes;
+  std::vector<Debt> records = collect(settings, context, statements, outcomes);
   const double now = context.now;
   ReadingCache& readings = ReadingCache::of(context.home);
   for (Debt& d : records) d = markUrgent(readWithModel(std::move(d), readings), settings, now);
@@ -85,6 +127,7 @@ Scan scan(const Settings& settings, ScanContext context, const SourceStatements&
   result.debts = std::move(kept);
   result.read = std::move(context.read);
   result.problems = std::move(context.problems);
+  result.stores = std::move(outcomes);
   result.date = nowSeconds();
   return result;
 }

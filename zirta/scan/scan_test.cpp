@@ -158,6 +158,56 @@ TEST(Scan, WithEverySourceOffTheScanIsEmpty) {
   EXPECT_EQ(result.questions(), 0);
 }
 
+const StoreOutcome& outcomeOf(const Scan& scan, std::string_view id) {
+  for (const StoreOutcome& o : scan.stores) {
+    if (o.id == id) return o;
+  }
+  static const StoreOutcome none;
+  ADD_FAILURE() << "no outcome for " << id;
+  return none;
+}
+
+// A store that is not there says so only where the stores are listed, unless nothing at all was
+// found; one that is there but does not open says why once, however many readers it has.
+TEST(Scan, AbsentStoresAreQuietUnlessNothingIsFoundAndABrokenOneSpeaksOnce) {
+  const double t = now();
+  {
+    FixtureHome home;
+    home.addChat("+393330000001", {unread("Ci sei?", t - kHour)});
+    Settings settings;
+    settings.calls = false;
+    Scan result = scan(settings, ScanContext(home.path()));
+    EXPECT_TRUE(result.problems.empty()) << result.problems.front();
+    const StoreOutcome& messages = outcomeOf(result, "messaggi");
+    EXPECT_EQ(messages.state, StoreState::kRead);
+    EXPECT_EQ(messages.conversations, 1);
+    EXPECT_EQ(messages.path, home.dbPath(testing::Store::Messages).string());
+    const StoreOutcome& whatsapp = outcomeOf(result, "whatsapp");
+    EXPECT_EQ(whatsapp.state, StoreState::kAbsent);
+    EXPECT_FALSE(whatsapp.found);
+    EXPECT_TRUE(whatsapp.problem.starts_with("ChatStorage.sqlite: non trovato in "));
+    EXPECT_EQ(outcomeOf(result, "email").problem, "Mail: nessuna cartella ~/Library/Mail/V*");
+    EXPECT_EQ(outcomeOf(result, "chiamate").state, StoreState::kOff);
+  }
+  {
+    FixtureHome home;
+    home.write("Library/Group Containers/group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite",
+               std::string(4096, '\0'));
+    Scan result = scan(Settings(), ScanContext(home.path()));
+    EXPECT_EQ(result.problems, std::vector<std::string>{"ChatStorage.sqlite: non è un database"});
+    EXPECT_EQ(outcomeOf(result, "whatsapp").state, StoreState::kNotADatabase);
+    EXPECT_TRUE(outcomeOf(result, "whatsapp").found);
+  }
+  {
+    testing::TempHome home;
+    Scan result = scan(Settings(), ScanContext(home.path()));
+    ASSERT_EQ(result.problems.size(), 4u);
+    EXPECT_EQ(result.problems[0],
+              "chat.db: non trovato in " + (home.path() / "Library/Messages").string());
+    EXPECT_EQ(result.problems[2], "Mail: nessuna cartella ~/Library/Mail/V*");
+  }
+}
+
 // Scans on different threads meet different problems: neither may see the other's.
 TEST(Scan, ConcurrentScansKeepTheirOwnProblemsAndCounts) {
   FixtureHome home;

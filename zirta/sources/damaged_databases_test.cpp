@@ -140,9 +140,9 @@ TEST(DamagedDatabases, EachDamageIsReportedAndTheOtherSourcesStillRead) {
       damage(home, s.store, how);
       Outcome o = readAll(home.path(), now);
 
-      std::string problem = how == Damage::RandomBytes ? file + ": file is not a database"
+      std::string problem = how == Damage::RandomBytes ? file + ": non è un database"
                             : how == Damage::Truncated
-                                ? file + ": database disk image is malformed"
+                                ? file + ": danneggiato"
                                 : "SQL: no such table: " + missingTable(s.store);
       std::vector<std::string> expected;
       switch (s.store) {

@@ -1,9 +1,11 @@
 #include "zirta/sources/database.h"
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
 #include "zirta/platform/files.h"
+#include "zirta/platform/home.h"
 #include "zirta/sources/texts.h"
 
 namespace zirta {
@@ -16,6 +18,59 @@ namespace {
 bool isRegularFile(const std::filesystem::path& path) {
   std::error_code error;
   return std::filesystem::is_regular_file(path, error);
+}
+
+// Why a path could not be opened, in the words of the problem lines, and its kind.
+struct Refusal {
+  StoreState state;
+  std::string text;
+};
+
+// A folder as the user reads it: under the home folder, from "~".
+std::string folderShown(const std::filesystem::path& folder) {
+  const std::filesystem::path& home = platform::home();
+  std::filesystem::path relative = folder.lexically_relative(home);
+  if (home == "/" || relative.empty() || *relative.begin() == "..") return folder.string();
+  return relative == "." ? std::string("~") : "~/" + relative.string();
+}
+
+// Why the system refused the path; nothing when it did not say.
+std::optional<Refusal> systemRefusal(const std::filesystem::path& path, int error) {
+  switch (error) {
+    case 0:
+      return std::nullopt;
+    case ENOENT:
+    case ENOTDIR:
+      return Refusal{StoreState::kAbsent,
+                     texts::fill(texts::kNotFoundIn, {folderShown(path.parent_path())})};
+    case EACCES:
+    case EPERM:
+      return Refusal{StoreState::kNoPermission, std::string(texts::kNoPermission)};
+    default:
+      return Refusal{StoreState::kFailed, std::string(texts::kUnreadable)};
+  }
+}
+
+// Why SQLite could not open or read the database.
+Refusal sqliteRefusal(const std::filesystem::path& path, sqlite3* db, int rc) {
+  switch (rc & 0xff) {
+    case SQLITE_NOTADB:
+      return {StoreState::kNotADatabase, std::string(texts::kNotADatabase)};
+    case SQLITE_CORRUPT:
+      return {StoreState::kDamaged, std::string(texts::kDamaged)};
+    case SQLITE_CANTOPEN:
+    case SQLITE_PERM:
+      if (auto refusal = systemRefusal(path, sqlite3_system_errno(db))) return *refusal;
+      break;
+    default:
+      break;
+  }
+  const std::string message = sqlite3_errmsg(db);
+  // The system's own refusal of a protected file keeps its words, so its hint can follow.
+  if (message.find("authorization denied") != std::string::npos) {
+    return {StoreState::kNoPermission, message};
+  }
+  return {StoreState::kFailed, std::string(texts::kSQLiteError) + message};
 }
 }  // namespace
 
@@ -62,18 +117,32 @@ std::string readOnlyURI(const std::filesystem::path& path) {
 }
 
 std::optional<Database> Database::attempt(const std::filesystem::path& path, int& rc,
-                                          std::string& problem, bool snapshot) {
+                                          std::string& problem, StoreState& state, bool snapshot) {
+  auto refuse = [&](const std::filesystem::path& file, const Refusal& refusal) {
+    problem = databaseProblem(file, refusal.text);
+    state = refusal.state;
+    return std::nullopt;
+  };
+  // A missing file, or one behind a folder that may not be entered, is told as such before
+  // SQLite is asked.
+  std::error_code error;
+  if (std::filesystem::status(path, error).type() == std::filesystem::file_type::not_found ||
+      error) {
+    rc = SQLITE_CANTOPEN;
+    return refuse(path,
+                  systemRefusal(path, error ? error.value() : ENOENT)
+                      .value_or(Refusal{StoreState::kFailed, std::string(texts::kUnreadable)}));
+  }
   // SQLite opens the database and its write-ahead files with a blocking open(): a FIFO there
   // would hold the run for ever, a device would be read without end. Only regular files are
-  // handed to it; a missing file is left to SQLite's own answer.
+  // handed to it.
   for (const char* suffix : {"", "-wal", "-shm"}) {
     std::filesystem::path file = path;
     file += suffix;
     if (platform::regularFileStatus(file) == platform::FileStatus::kFailed &&
         !isRegularFile(file)) {
       rc = SQLITE_CANTOPEN;
-      problem = databaseProblem(file, std::string(texts::kNotARegularFile));
-      return std::nullopt;
+      return refuse(file, {StoreState::kNotAFile, std::string(texts::kNotARegularFile)});
     }
   }
   sqlite3* db = nullptr;
@@ -83,20 +152,25 @@ std::optional<Database> Database::attempt(const std::filesystem::path& path, int
     // A file that is not a database only shows itself at the first read; the schema read
     // surfaces it here, as an opening failure.
     rc = sqlite3_exec(db, "SELECT 1 FROM sqlite_master LIMIT 1", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return Database(db);
+    if (rc == SQLITE_OK) {
+      state = StoreState::kRead;
+      return Database(db);
+    }
   }
-  problem = databaseProblem(
-      path, db != nullptr ? std::string(sqlite3_errmsg(db)) : std::string(texts::kUnknownError));
+  Refusal refusal = db != nullptr ? sqliteRefusal(path, db, rc)
+                                  : Refusal{StoreState::kFailed, std::string(texts::kUnknownError)};
   if (db != nullptr) sqlite3_close_v2(db);
-  return std::nullopt;
+  return refuse(path, refusal);
 }
 
 std::optional<Database> Database::open(const std::filesystem::path& path,
-                                       std::vector<std::string>& problems) {
+                                       std::vector<std::string>& problems, StoreState* state) {
   int rc = SQLITE_OK;
   std::string problem;
-  std::optional<Database> db = attempt(path, rc, problem);
+  StoreState found = StoreState::kFailed;
+  std::optional<Database> db = attempt(path, rc, problem, found);
   if (!db) problems.push_back(std::move(problem));
+  if (state != nullptr) *state = found;
   return db;
 }
 
@@ -104,7 +178,8 @@ std::optional<Database> Database::openSnapshot(const std::filesystem::path& path
                                                std::vector<std::string>& problems) {
   int rc = SQLITE_OK;
   std::string problem;
-  std::optional<Database> db = attempt(path, rc, problem, /*snapshot=*/true);
+  StoreState state = StoreState::kFailed;
+  std::optional<Database> db = attempt(path, rc, problem, state, /*snapshot=*/true);
   if (!db) problems.push_back(std::move(problem));
   return db;
 }
@@ -114,13 +189,14 @@ std::optional<Database> Database::openWaitingOnce(const std::filesystem::path& p
                                                   std::string_view busyLine) {
   int rc = SQLITE_OK;
   std::string problem;
-  if (std::optional<Database> db = attempt(path, rc, problem)) return db;
+  StoreState state = StoreState::kFailed;
+  if (std::optional<Database> db = attempt(path, rc, problem, state)) return db;
   if ((rc & 0xff) != SQLITE_BUSY) {
     problems.push_back(std::move(problem));
     return std::nullopt;
   }
   std::this_thread::sleep_for(std::chrono::milliseconds(150));
-  if (std::optional<Database> db = attempt(path, rc, problem)) return db;
+  if (std::optional<Database> db = attempt(path, rc, problem, state)) return db;
   problems.push_back((rc & 0xff) == SQLITE_BUSY ? std::string(busyLine) : std::move(problem));
   return std::nullopt;
 }

@@ -43,10 +43,14 @@ class Database {
   ~Database();
 
   // Opens `path` read-only through a "file:" URI with "?mode=ro". On failure appends
-  // "{file name}: {error}" (with the Full Disk Access hint for "authorization denied") to
-  // `problems` and gives nothing.
+  // "{file name}: {why}" to `problems` and gives nothing; why, in Italian: "non trovato in
+  // {folder}", "non leggibile: permessi", "non è un file regolare", "non è un database",
+  // "danneggiato", or for the rarer errors "errore: " and SQLite's own words (the system's
+  // "authorization denied" keeps its words, with the Full Disk Access hint).
+  // `state`, when given, tells which kind of failure it was (kRead when it opened).
   static std::optional<Database> open(const std::filesystem::path& path,
-                                      std::vector<std::string>& problems);
+                                      std::vector<std::string>& problems,
+                                      StoreState* state = nullptr);
   // The same for a file that no application writes any more (a copy in a phone's backup):
   // opened "immutable", so SQLite takes no lock and creates no "-wal" or "-shm" file beside it.
   static std::optional<Database> openSnapshot(const std::filesystem::path& path,
@@ -72,9 +76,11 @@ class Database {
 
  private:
   explicit Database(sqlite3* db) : db_(db) {}
-  // One attempt: the database, or nothing with SQLite's result code and the problem line.
+  // One attempt: the database, or nothing with SQLite's result code, the problem line and the
+  // kind of failure.
   static std::optional<Database> attempt(const std::filesystem::path& path, int& rc,
-                                         std::string& problem, bool snapshot = false);
+                                         std::string& problem, StoreState& state,
+                                         bool snapshot = false);
   sqlite3* db_ = nullptr;
 };
 

@@ -160,11 +160,15 @@ TEST(SourceDiagnostics, SchemaReportEndsWithTheProblems) {
                                      });
 
   FixtureHome empty;
-  EXPECT_EQ(schemaOf(empty.path()), (std::vector<std::string>{
-                                        "! ChatStorage.sqlite: unable to open database file",
-                                        "! Mail: nessuna cartella ~/Library/Mail/V*",
-                                        "! CallHistory.storedata: unable to open database file",
-                                    }));
+  const std::string notFound = "non trovato in " + empty.path().string();
+  EXPECT_EQ(
+      schemaOf(empty.path()),
+      (std::vector<std::string>{
+          "! ChatStorage.sqlite: " + notFound +
+              "/Library/Group Containers/group.net.whatsapp.WhatsApp.shared",
+          "! Mail: nessuna cartella ~/Library/Mail/V*",
+          "! CallHistory.storedata: " + notFound + "/Library/Application Support/CallHistoryDB",
+      }));
 }
 
 TEST(SourceDiagnostics, SourceReportOfAFullHome) {

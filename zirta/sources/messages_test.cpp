@@ -95,7 +95,7 @@ TEST(MessagesSource, UnreadableDatabasesBecomeProblemLines) {
     home.write("Library/Messages/chat.db", std::string(4096, '\x5a'));
     EXPECT_TRUE(debtsOf(home, context).empty());
     ASSERT_EQ(context.problems.size(), 1u);
-    EXPECT_EQ(context.problems[0], "chat.db: file is not a database");
+    EXPECT_EQ(context.problems[0], "chat.db: non è un database");
   }
   {
     FixtureHome home;

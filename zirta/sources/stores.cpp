@@ -15,6 +15,7 @@
 #include "zirta/sources/signal.h"
 #include "zirta/sources/signal_key.h"
 #include "zirta/sources/store_reports.h"
+#include "zirta/sources/texts.h"
 #include "zirta/sources/thunderbird.h"
 #include "zirta/sources/whatsapp.h"
 #include "zirta/sources/whatsapp_groups.h"
@@ -176,7 +177,7 @@ const MessageStore kStores[] = {
     {.id = "email",
      .name = "Mail",
      .feeds = kMailFeeds,
-     .lookedFor = "~/Library/Mail/V*/MailData/Envelope Index (la V più alta)",
+     .lookedFor = "~/Library/Mail/V*/MailData/Envelope Index",
      .locate = mailIndexPath,
      .watched = withWriteAheadLog,
      .schema = &kMailSchema,
@@ -339,6 +340,10 @@ bool feedEnabled(const StoreFeed& feed, const Settings& settings) {
 bool storeEnabled(const MessageStore& store, const Settings& settings) {
   return std::any_of(store.feeds.begin(), store.feeds.end(),
                      [&](const StoreFeed& feed) { return feedEnabled(feed, settings); });
+}
+
+std::string notLocatedProblem(const MessageStore& store) {
+  return source_texts::fill(source_texts::kNoStoreFile, {store.name, store.lookedFor});
 }
 
 std::vector<std::filesystem::path> withWriteAheadLog(const std::filesystem::path& database) {

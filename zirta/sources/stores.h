@@ -10,6 +10,7 @@
 #include <optional>
 #include <ostream>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -75,6 +76,10 @@ bool feedEnabled(const StoreFeed& feed, const Settings& settings);
 
 // Whether any of the store's feeds is switched on.
 bool storeEnabled(const MessageStore& store, const Settings& settings);
+
+// The problem line of a store that gave no place to look and said nothing of why:
+// "{name}: nessun file {lookedFor}".
+std::string notLocatedProblem(const MessageStore& store);
 
 // A database and its write-ahead log: the watched files of an SQLite store.
 std::vector<std::filesystem::path> withWriteAheadLog(const std::filesystem::path& database);

@@ -25,8 +25,17 @@ inline constexpr std::string_view kDot = " · ";
 // Between a mail's subject and its summary.
 inline constexpr std::string_view kDash = " — ";
 
-// Problem lines.
+// Problem lines: after the file name and ": ", why it could not be opened.
 inline constexpr std::string_view kNotARegularFile = "non è un file regolare";
+inline constexpr std::string_view kNotFoundIn = "non trovato in {folder}";
+inline constexpr std::string_view kNoPermission = "non leggibile: permessi";
+inline constexpr std::string_view kUnreadable = "non leggibile";
+inline constexpr std::string_view kNotADatabase = "non è un database";
+inline constexpr std::string_view kDamaged = "danneggiato";
+// The rarer errors keep SQLite's own words after this.
+inline constexpr std::string_view kSQLiteError = "errore: ";
+// A store with no place to look at: its name, then where it is looked for.
+inline constexpr std::string_view kNoStoreFile = "{name}: nessun file {path}";
 inline constexpr std::string_view kNoMailFolder = "Mail: nessuna cartella ~/Library/Mail/V*";
 // Appended to the problem line of a database the system refused to open.
 inline constexpr std::string_view kFullDiskAccessHint =
