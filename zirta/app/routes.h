@@ -37,6 +37,8 @@ RouteAnswer mailRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer rewriteRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer sendRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer actionRoute(const QueryMap& parameters, SceneContext& context);
+// Every message store: where it is looked for, what was found, how many conversations it gave.
+RouteAnswer sourcesRoute(const QueryMap& parameters, SceneContext& context);
 
 // The work of /api/azione: "apri" hands the opening of the conversation to the main loop and
 // answers at once; "lascia"/"riprendi" add to or remove from "lasciati", "tieni"/"molla" from

@@ -17,6 +17,7 @@
 #include "zirta/replies/open_conversation.h"
 #include "zirta/replies/send_reply.h"
 #include "zirta/scan/scan.h"
+#include "zirta/scan/store_list.h"
 #include "zirta/tides/notify.h"
 
 namespace zirta {
@@ -57,6 +58,10 @@ RouteAnswer zirtaRoute(const QueryMap& parameters, SceneContext& context) {
     }
   }
   return {zirtaPayload(freshScan(storedSettings(context), context), context.home)};
+}
+
+RouteAnswer sourcesRoute(const QueryMap&, SceneContext& context) {
+  return {storeListJSON(freshScan(storedSettings(context), context))};
 }
 
 RouteAnswer readRoute(const QueryMap&, SceneContext& context) {

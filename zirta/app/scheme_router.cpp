@@ -56,6 +56,7 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/aggiorna", installUpdateRoute},
     {"/api/accesso", accessRoute},
     {"/api/iphone", iphoneRoute},
+    {"/api/fonti", sourcesRoute},
 };
 
 WebAnswer encodedAnswer(std::string text, int status) {

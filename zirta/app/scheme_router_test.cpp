@@ -521,6 +521,34 @@ TEST_F(SchemeRouter, TheWeekMailAndReadingRoutesAnswerTheirForms) {
              "Nessun agente disponibile: attiva Apple Intelligence o installa Claude Code"}}));
 }
 
+// Every store with where it was looked for and what was found; the page marks each one by it.
+TEST_F(SchemeRouter, TheStoresSayWhatWasFoundAndWhatToDo) {
+  home_.addChat("+393331234567", {{.text = "Ci sei?", .date = nowSeconds() - 7200}});
+  home_.write("Library/Group Containers/group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite",
+              std::string(4096, '\0'));
+  ASSERT_TRUE(store().update({{"whatsapp", true}, {"groups", true}, {"mail", true}}));
+  json answer = api("/api/fonti");
+  EXPECT_EQ(answer["leggibili"], 1);
+  EXPECT_EQ(answer["accese"], 3);
+  ASSERT_EQ(answer["fonti"].size(), 4u);
+  const json& messages = answer["fonti"][0];
+  EXPECT_EQ(messages["id"], "messaggi");
+  EXPECT_EQ(messages["stato"], "letta");
+  EXPECT_EQ(messages["conversazioni"], 1);
+  EXPECT_EQ(messages["interruttori"], json::array({"messaggi"}));
+  EXPECT_EQ(messages["percorso"], home_.dbPath(testing::Store::Messages).string());
+  EXPECT_EQ(messages["consiglio"], "");
+  const json& whatsapp = answer["fonti"][1];
+  EXPECT_EQ(whatsapp["stato"], "nonDatabase");
+  EXPECT_EQ(whatsapp["interruttori"], json::array({"whatsapp", "gruppi"}));
+  EXPECT_EQ(whatsapp["problema"], "ChatStorage.sqlite: non è un database");
+  EXPECT_TRUE(whatsapp["consiglio"].get<std::string>().starts_with("Il file non è un database"));
+  EXPECT_EQ(answer["fonti"][2]["stato"], "assente");
+  EXPECT_EQ(answer["fonti"][2]["percorso"], nullptr);
+  EXPECT_EQ(answer["fonti"][3]["stato"], "spenta");
+  EXPECT_EQ(answer["fonti"][3]["accesa"], false);
+}
+
 // A default browser and text viewer in this test's own XDG folders whose command records the
 // address it is handed: only http and https addresses may reach it.
 TEST_F(SchemeRouter, OpensOnlyWebAddressesWithTheDefaultBrowser) {

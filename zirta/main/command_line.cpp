@@ -24,6 +24,7 @@
 #include "zirta/platform/preferences.h"
 #include "zirta/projects/star_context.h"
 #include "zirta/scan/scan.h"
+#include "zirta/scan/store_list.h"
 #include "zirta/sources/diagnostics.h"
 #include "zirta/sources/stores.h"
 #include "zirta/stars/stars_command.h"
@@ -87,7 +88,11 @@ int schemaCommand(const std::vector<std::string>&) {
   return 0;
 }
 
-int sourcesCommand(const std::vector<std::string>&) {
+int sourcesCommand(const std::vector<std::string>& args) {
+  if (has(args, "--tutte")) {
+    printStoreList(std::cout, scan(Settings::current()));
+    return 0;
+  }
   ScanContext context;
   printSources(std::cout, context, mailRunning());
   return 0;

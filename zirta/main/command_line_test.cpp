@@ -53,6 +53,67 @@ TEST(CommandLine, TextReportWithNoDebtsPrintsTheCountsTheChannelsAndTheProblems)
             "! chat.db: non trovato in ~/Library/Messages\n");
 }
 
+// Where each store was looked for and what was found there, for three homes a newcomer may
+// have: nothing at all, a damaged chat.db, a Mail index that is not a file.
+TEST(CommandLine, TheStoreListAndTheReportGiveEachHomeItsOwnLine) {
+  {
+    testing::TempHome home;
+    EXPECT_EQ(
+        zirta(home, {"--fonti", "--tutte"}).out,
+        "Fonti: 0 leggibili su 4 accese\n"
+        "Messaggi: non trovata\n"
+        "   cercata in ~/Library/Messages/chat.db\n"
+        "   chat.db: non trovato in ~/Library/Messages\n"
+        "   → Se usi Messaggi su questo computer, il suo database è di solito lì; se non lo usi, "
+        "spegni la fonte in Impostazioni › Fonti.\n"
+        "WhatsApp: non trovata\n"
+        "   cercata in "
+        "~/Library/Group Containers/group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite\n"
+        "   ChatStorage.sqlite: non trovato in "
+        "~/Library/Group Containers/group.net.whatsapp.WhatsApp.shared\n"
+        "   → Se usi WhatsApp su questo computer, il suo database è di solito lì; se non lo usi, "
+        "spegni la fonte in Impostazioni › Fonti.\n"
+        "Mail: non trovata\n"
+        "   cercata in ~/Library/Mail/V*/MailData/Envelope Index\n"
+        "   Mail: nessuna cartella ~/Library/Mail/V*\n"
+        "   → Se usi Mail su questo computer, il suo database è di solito lì; se non lo usi, "
+        "spegni la fonte in Impostazioni › Fonti.\n"
+        "Chiamate: non trovata\n"
+        "   cercata in ~/Library/Application Support/CallHistoryDB/CallHistory.storedata\n"
+        "   CallHistory.storedata: non trovato in ~/Library/Application Support/CallHistoryDB\n"
+        "   → Se usi Messaggi su questo computer, il suo database è di solito lì; se non lo usi, "
+        "spegni la fonte in Impostazioni › Fonti.\n");
+  }
+  const struct {
+    const char* file;     // under the home; a name ending in "/" is a folder
+    const char* heading;  // the store's line in the list
+    const char* problem;  // the same in the list and in the report
+  } homes[] = {
+      {"Library/Messages/chat.db", "Messaggi: non è un database", "chat.db: non è un database"},
+      {"Library/Mail/V10/MailData/Envelope Index/", "Mail: non è un file regolare",
+       "Envelope Index: non è un file regolare"},
+  };
+  for (const auto& h : homes) {
+    SCOPED_TRACE(h.file);
+    testing::TempHome home;
+    std::string file = h.file;
+    if (file.ends_with('/')) {
+      std::filesystem::create_directories(home.path() / file);
+      file.pop_back();
+    } else {
+      home.write(file, std::string(4096, '\0'));
+    }
+    const std::string list = zirta(home, {"--fonti", "--tutte"}).out;
+    EXPECT_NE(list.find(std::string(h.heading) + "\n"), std::string::npos) << list;
+    EXPECT_NE(list.find("   trovata: " + (home.path() / file).string() + "\n"), std::string::npos)
+        << list;
+    EXPECT_NE(list.find("   " + std::string(h.problem) + "\n"), std::string::npos) << list;
+    const std::string report = zirta(home, {"--elenco"}).out;
+    EXPECT_NE(report.find("! " + std::string(h.problem) + "\n"), std::string::npos) << report;
+    EXPECT_EQ(report.find("non trovato"), std::string::npos) << report;
+  }
+}
+
 // Without a display the window cannot open, and says so.
 TEST(CommandLine, WithoutARecognisedOptionTheWindowStarts) {
   testing::TempHome home;

@@ -39,12 +39,13 @@ struct OptionHelp {
   const char* what;
 };
 inline constexpr OptionHelp kUsageOptions[] = {
-    {"--elenco", "chi aspetta una risposta: i conteggi, poi un messaggio per riga"},
+    {"--elenco", "chi aspetta: i conteggi, poi uno per riga («?» chiede qualcosa, «·» no)"},
     {"--json", "lo stesso elenco in JSON"},
     {"--ore N", "con --elenco, --json, --notifica, --orlea: salta chi aspetta da meno di N ore"},
     {"--notifica", "l'elenco, poi manda subito la notifica della marea"},
     {"--orlea", "il giro dell'agente in sottofondo (lo avvia il suo timer ogni 2 minuti)"},
     {"--fonti", "lo stato di ogni fonte di messaggi e dove la cerca"},
+    {"--fonti --tutte", "ogni fonte: dove la cerca, cosa trova, quante conversazioni dà"},
     {"--schema", "lo schema dei database delle fonti"},
     {"--settimana", "la settimana: arrivati, nel silenzio, onde, minuti restituiti"},
     {"--leggi", "fa leggere al modello i messaggi in attesa e stampa ogni lettura"},
