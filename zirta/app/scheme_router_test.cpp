@@ -529,24 +529,29 @@ TEST_F(SchemeRouter, TheStoresSayWhatWasFoundAndWhatToDo) {
   ASSERT_TRUE(store().update({{"whatsapp", true}, {"groups", true}, {"mail", true}}));
   json answer = api("/api/fonti");
   EXPECT_EQ(answer["leggibili"], 1);
-  EXPECT_EQ(answer["accese"], 3);
-  ASSERT_EQ(answer["fonti"].size(), 4u);
-  const json& messages = answer["fonti"][0];
-  EXPECT_EQ(messages["id"], "messaggi");
+  EXPECT_EQ(answer["accese"], answer["fonti"].size() - 2);  // the two stores of calls are off
+  auto of = [&](const char* id) {
+    for (const json& store : answer["fonti"]) {
+      if (store["id"] == id) return store;
+    }
+    ADD_FAILURE() << "no store " << id;
+    return json::object();
+  };
+  json messages = of("messaggi");
   EXPECT_EQ(messages["stato"], "letta");
   EXPECT_EQ(messages["conversazioni"], 1);
   EXPECT_EQ(messages["interruttori"], json::array({"messaggi"}));
   EXPECT_EQ(messages["percorso"], home_.dbPath(testing::Store::Messages).string());
   EXPECT_EQ(messages["consiglio"], "");
-  const json& whatsapp = answer["fonti"][1];
+  json whatsapp = of("whatsapp");
   EXPECT_EQ(whatsapp["stato"], "nonDatabase");
   EXPECT_EQ(whatsapp["interruttori"], json::array({"whatsapp", "gruppi"}));
   EXPECT_EQ(whatsapp["problema"], "ChatStorage.sqlite: non è un database");
   EXPECT_TRUE(whatsapp["consiglio"].get<std::string>().starts_with("Il file non è un database"));
-  EXPECT_EQ(answer["fonti"][2]["stato"], "assente");
-  EXPECT_EQ(answer["fonti"][2]["percorso"], nullptr);
-  EXPECT_EQ(answer["fonti"][3]["stato"], "spenta");
-  EXPECT_EQ(answer["fonti"][3]["accesa"], false);
+  EXPECT_EQ(of("email")["stato"], "assente");
+  EXPECT_EQ(of("email")["percorso"], nullptr);
+  EXPECT_EQ(of("chiamate")["stato"], "spenta");
+  EXPECT_EQ(of("chiamate")["accesa"], false);
 }
 
 // A default browser and text viewer in this test's own XDG folders whose command records the

@@ -60,7 +60,7 @@ TEST(CommandLine, TheStoreListAndTheReportGiveEachHomeItsOwnLine) {
     testing::TempHome home;
     EXPECT_EQ(
         zirta(home, {"--fonti", "--tutte"}).out,
-        "Fonti: 0 leggibili su 4 accese\n"
+        "Fonti: 0 leggibili su 6 accese\n"
         "Messaggi: non trovata\n"
         "   cercata in ~/Library/Messages/chat.db\n"
         "   chat.db: non trovato in ~/Library/Messages\n"
@@ -82,6 +82,17 @@ TEST(CommandLine, TheStoreListAndTheReportGiveEachHomeItsOwnLine) {
         "   cercata in ~/Library/Application Support/CallHistoryDB/CallHistory.storedata\n"
         "   CallHistory.storedata: non trovato in ~/Library/Application Support/CallHistoryDB\n"
         "   → Se usi Messaggi su questo computer, il suo database è di solito lì; se non lo usi, "
+        "spegni la fonte in Impostazioni › Fonti.\n"
+        "Chatty: non trovata\n"
+        "   cercata in ~/.purple/chatty/db/chatty-history.db\n"
+        "   Chatty: nessun file ~/.purple/chatty/db/chatty-history.db\n"
+        "   → Se usi Chatty su questo computer, il suo database è di solito lì; se non lo usi, "
+        "spegni la fonte in Impostazioni › Fonti.\n"
+        "Chiamate di GNOME: non trovata\n"
+        "   cercata in ~/.local/share/calls/records.db (o $XDG_DATA_HOME/calls/records.db)\n"
+        "   Chiamate di GNOME: nessun file ~/.local/share/calls/records.db (o "
+        "$XDG_DATA_HOME/calls/records.db)\n"
+        "   → Se usi Chiamate su questo computer, il suo database è di solito lì; se non lo usi, "
         "spegni la fonte in Impostazioni › Fonti.\n");
   }
   const struct {

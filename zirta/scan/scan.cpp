@@ -32,7 +32,8 @@ void boundOutsideText(Debt& d) {
 // Looks for every store and runs the enabled readers of those that open, in the store table's
 // fixed order; each reader keeps its own order of records. A store that does not open adds its
 // one problem line; one that is simply absent adds none, unless no enabled store was found at
-// all: then every enabled store tells where it was looked for.
+// all: then every enabled Mac store tells where it was looked for (the others only show in the
+// list of stores).
 std::vector<Debt> collect(const Settings& settings, ScanContext& context,
                           const SourceStatements& statements, std::vector<StoreOutcome>& outcomes) {
   const std::set<std::string> off =
@@ -68,7 +69,11 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context,
     if (outcome.state == StoreState::kAbsent) outcome.found = false;
     anyFound = anyFound || outcome.found;
     if (outcome.state != StoreState::kRead) {
-      (outcome.found ? context.problems : absent).push_back(outcome.problem);
+      if (outcome.found) {
+        context.problems.push_back(outcome.problem);
+      } else if (store.macStore) {
+        absent.push_back(outcome.problem);
+      }
       continue;
     }
     auto readCount = [&](const char* key) {

@@ -201,7 +201,7 @@ TEST(Scan, AbsentStoresAreQuietUnlessNothingIsFoundAndABrokenOneSpeaksOnce) {
   {
     testing::TempHome home;
     Scan result = scan(Settings(), ScanContext(home.path()));
-    ASSERT_EQ(result.problems.size(), 4u);
+    ASSERT_EQ(result.problems.size(), 4u);  // the Mac stores; the others only in the list
     EXPECT_EQ(result.problems[0],
               "chat.db: non trovato in " + (home.path() / "Library/Messages").string());
     EXPECT_EQ(result.problems[2], "Mail: nessuna cartella ~/Library/Mail/V*");
