@@ -62,7 +62,7 @@ TEST(OldPlaces, OneRunMovesEveryFileToItsPlaceAndTheNextMovesNothing) {
   // The settings still hold after the move: only Messages is read.
   auto run = testing::runProgram(testing::zirtaExe(), {"--elenco"}, home.path());
   EXPECT_EQ(run.status, 0);
-  EXPECT_NE(run.out.find("! chat.db: unable to open database file\n"), std::string::npos);
+  EXPECT_NE(run.out.find("! chat.db: non trovato in ~/Library/Messages\n"), std::string::npos);
   EXPECT_EQ(run.out.find("ChatStorage"), std::string::npos) << run.out;
   for (const OldFile& file : oldFiles()) {
     SCOPED_TRACE(file.from);
