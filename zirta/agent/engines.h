@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "zirta/core/settings.h"
 #include "zirta/platform/home.h"
@@ -16,9 +17,12 @@ namespace zirta {
 // Seconds one Claude Code run may take unless the caller says otherwise.
 inline constexpr double kClaudeTimeout = 90;
 
-// The first executable of ~/.local/bin/claude (under `home`), /opt/homebrew/bin/claude and
-// /usr/local/bin/claude, or nothing.
+// The first executable of ~/.local/bin/claude (under `home`), /opt/homebrew/bin/claude,
+// /usr/local/bin/claude, then "claude" in each absolute folder of `searchPath` (a PATH value;
+// the process's own when not given), or nothing.
 std::optional<std::string> claudeCodePath(const std::filesystem::path& home = platform::home());
+std::optional<std::string> claudeCodePath(const std::filesystem::path& home,
+                                          std::string_view searchPath);
 
 // Runs Claude Code once in print mode, with no tools, no session kept and no settings files,
 // `system` as its system prompt and `prompt` as the question. Gives its standard output trimmed
@@ -31,8 +35,9 @@ std::optional<std::string> runClaude(const std::string& system, const std::strin
 // 2 seconds. Asked afresh at each call.
 bool modelAvailable(const platform::Preferences& store = platform::Preferences::standard());
 
-// The engine to use now: "claude" when the user chose it and the tool is installed, otherwise
-// "apple".
+// The engine to use now: "claude" when the user chose it and the tool is installed; when the
+// user never chose (no "agentEngine" in `home`'s store), the first engine ready in the order
+// "apple", "claude"; otherwise "apple".
 std::string chosenEngine(const Settings& s, const std::filesystem::path& home = platform::home());
 
 }  // namespace zirta

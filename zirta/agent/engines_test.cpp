@@ -39,7 +39,8 @@ std::vector<std::string> recordedArguments(const testing::TempHome& home) {
 }
 
 bool systemClaudeInstalled() {
-  return platform::firstExisting({"/opt/homebrew/bin/claude", "/usr/local/bin/claude"}).has_value();
+  testing::TempHome nobody;
+  return claudeCodePath(nobody.path()).has_value();
 }
 
 TEST(Engines, ClaudeCodeIsLookedForInTheHomeFolderFirst) {
@@ -50,6 +51,17 @@ TEST(Engines, ClaudeCodeIsLookedForInTheHomeFolderFirst) {
   EXPECT_EQ(claudeCodePath(home.path()), std::nullopt);
   std::string path = installClaude(home, "exit 0");
   EXPECT_EQ(claudeCodePath(home.path()), path);
+
+  // Then on PATH, absolute folders only, in order.
+  testing::TempHome elsewhere;
+  elsewhere.write("a/claude", "#!/bin/sh\n");
+  elsewhere.write("b/claude", "#!/bin/sh\n");
+  std::filesystem::permissions(elsewhere.path() / "b/claude", std::filesystem::perms::owner_all);
+  const std::string folders =
+      "relative/b:" + elsewhere.path().string() + "/a:" + elsewhere.path().string() + "/b";
+  EXPECT_EQ(claudeCodePath(elsewhere.path(), folders), (elsewhere.path() / "b/claude").string());
+  EXPECT_EQ(claudeCodePath(home.path(), folders), path);
+  EXPECT_EQ(claudeCodePath(elsewhere.path(), ""), std::nullopt);
 }
 
 TEST(Engines, RunClaudePassesTheFixedArgumentsAndTrimsTheAnswer) {
@@ -93,18 +105,30 @@ TEST(Engines, ClaudeIsChosenOnlyWhenAskedForAndInstalled) {
   testing::TempHome installed;
   installClaude(installed, "exit 0");
   testing::TempHome missing;
+  // No local model server answers in these homes: a user who never chose gets Claude Code
+  // when it is there.
+  for (const auto* home : {&installed, &missing}) {
+    ASSERT_TRUE(platform::Preferences(home->path()).set("modelloLocale", "http://127.0.0.1:9/v1"));
+  }
   struct Case {
-    const char* engine;
+    const char* engine;  // nullptr: never chosen
     const testing::TempHome& home;
     const char* expected;
   } cases[] = {
       {"claude", installed, "claude"}, {"claude", missing, "apple"}, {"apple", installed, "apple"},
-      {"Claude", installed, "apple"},  {"", installed, "apple"},
+      {"Claude", installed, "apple"},  {"", installed, "apple"},     {nullptr, installed, "claude"},
+      {nullptr, missing, "apple"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.engine);
+    SCOPED_TRACE(c.engine == nullptr ? "never chosen" : c.engine);
+    platform::Preferences store(c.home.path());
     Settings s;
-    s.agentEngine = c.engine;
+    if (c.engine != nullptr) {
+      s.agentEngine = c.engine;
+      ASSERT_TRUE(store.set("agentEngine", c.engine));
+    } else {
+      ASSERT_TRUE(store.remove("agentEngine"));
+    }
     EXPECT_EQ(chosenEngine(s, c.home.path()), c.expected);
   }
 }

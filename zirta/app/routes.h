@@ -37,6 +37,11 @@ RouteAnswer mailRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer rewriteRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer sendRoute(const QueryMap& parameters, SceneContext& context);
 RouteAnswer actionRoute(const QueryMap& parameters, SceneContext& context);
+// What this computer can do with the conversation of "canale", "handle", "link":
+// {"apre", "apertura", "invia", "invio"}.
+RouteAnswer conversationRoute(const QueryMap& parameters, SceneContext& context);
+// Puts "testo" on the clipboard (on the main loop): {"ok": true}, or {"errore"} without a display.
+RouteAnswer copyRoute(const QueryMap& parameters, SceneContext& context);
 // Every message store: where it is looked for, what was found, how many conversations it gave.
 RouteAnswer sourcesRoute(const QueryMap& parameters, SceneContext& context);
 

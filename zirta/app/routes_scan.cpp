@@ -13,7 +13,10 @@
 #include "zirta/core/settings.h"
 #include "zirta/core/stored_lists.h"
 #include "zirta/core/time_forms.h"
+#include "zirta/platform/clipboard.h"
+#include "zirta/platform/open_uri.h"
 #include "zirta/platform/preferences.h"
+#include "zirta/replies/conversation_here.h"
 #include "zirta/replies/open_conversation.h"
 #include "zirta/replies/send_reply.h"
 #include "zirta/scan/scan.h"
@@ -62,6 +65,21 @@ RouteAnswer zirtaRoute(const QueryMap& parameters, SceneContext& context) {
 
 RouteAnswer sourcesRoute(const QueryMap&, SceneContext& context) {
   return {storeListJSON(freshScan(storedSettings(context), context))};
+}
+
+RouteAnswer conversationRoute(const QueryMap& p, SceneContext& context) {
+  return {conversationHere(parameter(p, "canale"), parameter(p, "handle"), parameter(p, "link"),
+                           context.replyTools)
+              .json()};
+}
+
+RouteAnswer copyRoute(const QueryMap& p, SceneContext& context) {
+  if (!platform::hasDisplay()) return {{{"errore", scene_texts::kNoClipboard}}};
+  const std::string text = parameter(p, "testo");
+  // The clipboard belongs to the main loop.
+  onMain(
+      context, [text] { platform::putOnClipboard(text); }, 0);
+  return {{{"ok", true}}};
 }
 
 RouteAnswer readRoute(const QueryMap&, SceneContext& context) {

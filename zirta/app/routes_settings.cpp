@@ -1,5 +1,7 @@
 // The routes of the settings and of the machine: the settings' form, the silence, the week's
 // figures, a test notification, and handing addresses to the desktop.
+#include "zirta/agent/engines.h"
+#include "zirta/app/extension_settings.h"
 #include "zirta/app/routes.h"
 #include "zirta/app/settings_json.h"
 #include "zirta/app/texts.h"
@@ -49,8 +51,10 @@ RouteAnswer settingsRoute(const QueryMap& parameters, SceneContext& context) {
   return {settingsJSON(Settings::current(store), settingsFacts(store, context.home))};
 }
 
-// The switches beyond the scene's settings (the stores of other platforms), by their stored keys:
-// {key: on}. A body {key: true|false} sets those it names and ignores any other key or value.
+// The settings beyond the scene's settings, by their stored keys: the switches of the stores of
+// other platforms ({key: on}), the local model's address and name, and which engines can read
+// now ("motori"). A body object sets the switches it names with booleans and the local model's
+// keys their rows accept; any other key or value is ignored.
 RouteAnswer extensionsRoute(const QueryMap& parameters, SceneContext& context) {
   const platform::Preferences store(context.home);
   if (auto body = parameters.find("body"); body != parameters.end()) {
@@ -68,15 +72,21 @@ RouteAnswer extensionsRoute(const QueryMap& parameters, SceneContext& context) {
         }
         settings.writeInto(stored);
       });
+      (void)applyExtensionSettings(store, *object);
     }
   }
   const Settings settings = Settings::current(store);
-  json answer = json::object();
+  json answer = extensionSettingsJSON(store);
   for (const SettingRow& row : kSettingRows) {
     const auto* field = std::get_if<bool Settings::*>(&row.field);
     if (row.scene == nullptr && field != nullptr) answer[row.stored] = settings.*(*field);
   }
-  return {answer};
+  std::optional<std::string> claude = claudeCodePath(context.home);
+  answer["motori"] = {{kEngineApple, modelAvailable(store)},
+                      {kEngineClaude, claude.has_value()},
+                      {"claudePercorso", claude ? json(*claude) : json(nullptr)},
+                      {"inUso", chosenEngine(settings, context.home)}};
+  return {std::move(answer)};
 }
 
 RouteAnswer silenceRoute(const QueryMap& parameters, SceneContext& context) {

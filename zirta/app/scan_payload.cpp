@@ -7,9 +7,9 @@
 #include "zirta/core/time_forms.h"
 #include "zirta/platform/files.h"
 #include "zirta/platform/preferences.h"
-#include "zirta/stars/star_history.h"
 #include "zirta/scan/scan.h"
 #include "zirta/sources/signature.h"
+#include "zirta/stars/star_history.h"
 
 namespace zirta {
 

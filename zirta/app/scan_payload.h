@@ -1,6 +1,7 @@
 // The two cache files the scene and the background agent share in our cache folder
-// (~/.cache/orlea-zirta, platform::OwnPlaces::cache): "zirta.json", the last scan as the scene shows it (the
-// payload), and "stelle.json", the last list of stars. Each carries the time it was written
+// (~/.cache/orlea-zirta, platform::OwnPlaces::cache): "zirta.json", the last scan as the scene
+// shows it (the payload), and "stelle.json", the last list of stars. Each carries the time it was
+// written
 // ("salvata") so a reader can tell whether it is fresh enough. Written compactly and atomically,
 // never creating the folder (a failed write is ignored); read leniently: anything missing,
 // malformed, of another type or written "later than now" (a clock once wrong) reads as no cache.

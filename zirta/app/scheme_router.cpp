@@ -57,6 +57,8 @@ constexpr RouteEntry kRoutes[] = {
     {"/api/accesso", accessRoute},
     {"/api/iphone", iphoneRoute},
     {"/api/fonti", sourcesRoute},
+    {"/api/conversazione", conversationRoute},
+    {"/api/copia", copyRoute},
 };
 
 WebAnswer encodedAnswer(std::string text, int status) {

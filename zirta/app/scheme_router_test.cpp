@@ -554,6 +554,53 @@ TEST_F(SchemeRouter, TheStoresSayWhatWasFoundAndWhatToDo) {
   EXPECT_EQ(of("chiamate")["accesa"], false);
 }
 
+// The local model's address is set from the scene, loopback only; once a server answers there,
+// the engines say so and the readings arrive.
+TEST_F(SchemeRouter, TheLocalModelIsSetFromTheSceneAndThenReads) {
+  testing::LoopbackServer server([](const testing::Request& r) -> testing::Reply {
+    if (r.target == "/v1/models") return {200, R"({"data":[{"id":"gemma-3"}]})"};
+    json reading = {{"chiedeRisposta", true},
+                    {"urgente", false},
+                    {"cosaChiede", "se ci sei"},
+                    {"bozza", "Sì, ci sono."}};
+    return {200,
+            json{{"choices", json::array({{{"message", {{"content", reading.dump()}}}}})}}.dump()};
+  });
+  ASSERT_TRUE(store().set("modelloLocale", "http://127.0.0.1:9/v1"));
+  json before = api("/api/estensioni");
+  EXPECT_EQ(before["motori"]["apple"], false);
+  EXPECT_EQ(before["modelloLocaleNome"], "");
+  const struct {
+    json value;
+    std::string kept;
+  } cases[] = {
+      {"https://example.org/v1", "http://127.0.0.1:9/v1"},  // off the machine: refused
+      {42, "http://127.0.0.1:9/v1"},
+      {server.root() + "/v1", server.root() + "/v1"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value.dump());
+    json body = {{"modelloLocale", c.value}};
+    json answer = api("/api/estensioni", "body=" + percentEncodedLettersAndDigits(body.dump()));
+    EXPECT_EQ(answer["modelloLocale"], c.kept);
+  }
+  json after = api("/api/estensioni");
+  EXPECT_EQ(after["motori"]["apple"], true);
+  EXPECT_EQ(after["motori"]["inUso"], "apple");
+  EXPECT_EQ(api("/api/settings")["apple"], true);
+
+  home_.addChat("+393331234567", {{.text = "Ci sei?", .date = nowSeconds() - 7200}});
+  json read = api("/api/leggi");
+  ASSERT_EQ(read["elenco"].size(), 1u);
+  EXPECT_EQ(read["elenco"][0]["bozza"], "Sì, ci sono.");
+  // An empty text puts the default back.
+  json reset = api(
+      "/api/estensioni",
+      "body=" + percentEncodedLettersAndDigits(R"({"modelloLocale":"","modelloLocaleNome":""})"));
+  EXPECT_EQ(reset["modelloLocale"], "http://127.0.0.1:11434/v1");
+  EXPECT_FALSE(store().get("modelloLocale").has_value());
+}
+
 // A default browser and text viewer in this test's own XDG folders whose command records the
 // address it is handed: only http and https addresses may reach it.
 TEST_F(SchemeRouter, OpensOnlyWebAddressesWithTheDefaultBrowser) {

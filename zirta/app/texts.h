@@ -15,6 +15,8 @@ inline constexpr std::string_view kRequestRefused = "richiesta non ammessa";
 inline constexpr std::string_view kInternalError = "errore interno";
 // An action of the scene that is none of the known ones.
 inline constexpr std::string_view kUnknownAction = "azione sconosciuta";
+// A copy asked for where there is no display, hence no clipboard.
+inline constexpr std::string_view kNoClipboard = "Nessuno schermo: niente appunti dove copiare";
 
 // A change the preference store could not keep.
 inline constexpr std::string_view kStoreUnwritable =

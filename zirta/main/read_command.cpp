@@ -8,11 +8,14 @@
 #include <string>
 #include <thread>
 
+#include "zirta/agent/engines.h"
 #include "zirta/agent/reading_engines.h"
+#include "zirta/core/reading_cache.h"
 #include "zirta/core/settings.h"
 #include "zirta/core/unicode.h"
 #include "zirta/main/texts.h"
 #include "zirta/platform/home.h"
+#include "zirta/platform/local_model.h"
 #include "zirta/platform/preferences.h"
 #include "zirta/platform/this_process.h"
 #include "zirta/scan/scan.h"
@@ -100,9 +103,46 @@ void printReadings(std::ostream& out, const Scan& scan) {
   }
 }
 
+namespace {
+
+// The debts that still have neither a reading nor a recent failure with `engine`.
+size_t leftToRead(const Scan& scan, const std::string& engine, const std::filesystem::path& home) {
+  ReadingCache& cache = ReadingCache::of(home);
+  const std::map<std::string, double> failed = cache.failures();
+  const double now = nowSeconds();
+  size_t left = 0;
+  for (const Debt& debt : scan.debts) {
+    const std::string key = debt.key();
+    if (cache.find(key)) continue;
+    auto failure = failed.find(engine + "|" + key);
+    if (failure != failed.end() && now - failure->second < kReadingRetryAfter) continue;
+    ++left;
+  }
+  return left;
+}
+
+// The one line saying that no engine can read now; empty when the chosen one can.
+std::string noEngineLine(const std::string& engine, const platform::Preferences& store,
+                         const std::filesystem::path& home) {
+  if (engine == kEngineClaude) return claudeCodePath(home) ? "" : texts::kClaudeMissing;
+  if (modelAvailable(store)) return "";
+  // The on-device model is silent; Claude Code may be there, not chosen.
+  const std::string base = terminalText(platform::LocalModelServer::fromPreferences(store).base);
+  return fill(claudeCodePath(home) ? texts::kLocalModelSilent : texts::kNoEngineReady, {base});
+}
+
+}  // namespace
+
 int readCommand(std::ostream& out, const std::filesystem::path& home, std::ostream* progress) {
-  const Settings settings = Settings::current(platform::Preferences(home));
+  const platform::Preferences store(home);
+  const Settings settings = Settings::current(store);
   Scan before = scan(settings, ScanContext(home));
+  if (before.debts.empty()) return 0;
+  const std::string engine = chosenEngine(settings, home);
+  if (std::string line = noEngineLine(engine, store, home); !line.empty()) {
+    out << line << "\n";
+    return 0;
+  }
 
   ReadingRound round;
   {
@@ -116,7 +156,17 @@ int readCommand(std::ostream& out, const std::filesystem::path& home, std::ostre
   }
   if (round.busy && progress) *progress << texts::kReadingBusy << std::endl;
 
-  printReadings(out, scan(settings, ScanContext(home)));
+  const Scan after = scan(settings, ScanContext(home));
+  printReadings(out, after);
+  if (round.failed > 0) {
+    out << fill(round.engine == kEngineClaude ? texts::kReadingFailedClaude
+                                              : texts::kReadingFailedLocal,
+                {std::to_string(round.failed)})
+        << "\n";
+  }
+  if (size_t left = leftToRead(after, round.engine, home); left > 0) {
+    out << fill(texts::kReadingLeft, {std::to_string(left)}) << "\n";
+  }
   return 0;
 }
 

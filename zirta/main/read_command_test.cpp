@@ -103,8 +103,53 @@ TEST(ReadCommand, WhileAnotherProcessReadsItPrintsTheReadingsThereAre) {
   ::close(other);
 
   EXPECT_EQ(out.str(), "Messaggi · " + who[0] + " [onda: scrive «urgente»] →  | bozza: \n" +
-                           "Messaggi · " + who[1] + " →  | bozza: \n");
+                           "Messaggi · " + who[1] + " →  | bozza: \n" +
+                           "Ancora da leggere: 2, alla prossima lettura.\n");
   EXPECT_EQ(progress.str(), "Un'altra lettura è già in corso: mostro le letture che ci sono.\n");
+}
+
+// What could not be read is said after the readings: how many failed and why, how many are
+// left for the next run; with no engine that can read, one line instead of empty readings.
+TEST(ReadCommand, SaysWhatFailedWhatIsLeftAndWhenNobodyCanRead) {
+  testing::FixtureHome home;
+  const double now = nowSeconds();
+  // The oldest is read first, and this Claude gives no reading of it.
+  home.addChat("+393330000100", {{.text = "Rotto?", .date = now - 90000}});
+  for (int i = 0; i < 7; ++i) {
+    home.addChat("+39333000010" + std::to_string(i + 1),
+                 {{.text = "Ci sei?", .date = now - 7200 - 60 * i}});
+  }
+  home.write(".local/bin/claude",
+             "#!/bin/sh\nfor a in \"$@\"; do p=\"$a\"; done\n"
+             "case \"$p\" in *Rotto*) echo 'non so';; *) echo '{\"chiede\": true, \"cosa\": "
+             "\"sapere se ci sei\", \"bozza\": \"Sì.\"}';; esac\n");
+  fs::permissions(home.path() / ".local/bin/claude", fs::perms::owner_all, fs::perm_options::add);
+  platform::Preferences store(home.path());
+  ASSERT_TRUE(
+      store.update({{"agentEngine", "claude"}, {"modelloLocale", "http://127.0.0.1:9/v1"}}));
+
+  std::ostringstream out;
+  EXPECT_EQ(readCommand(out, home.path(), nullptr), 0);
+  const std::string report = out.str();
+  EXPECT_TRUE(report.ends_with(
+      "Non lette: 1, Claude Code non ha dato una lettura valida; le riprovo tra 6 ore.\n"
+      "Ancora da leggere: 2, alla prossima lettura.\n"))
+      << report;
+
+  // The on-device model chosen, no server answering: Claude Code is there, then not.
+  ASSERT_TRUE(store.set("agentEngine", "apple"));
+  std::ostringstream silent;
+  EXPECT_EQ(readCommand(silent, home.path(), nullptr), 0);
+  EXPECT_EQ(silent.str(),
+            "Nessuno può leggere ora: il modello locale non risponde a http://127.0.0.1:9/v1. "
+            "Claude Code c'è: sceglilo in Impostazioni.\n");
+  fs::remove(home.path() / ".local/bin/claude");
+  std::ostringstream nobody;
+  EXPECT_EQ(readCommand(nobody, home.path(), nullptr), 0);
+  EXPECT_EQ(nobody.str(),
+            "Nessuno può leggere ora: il modello locale non risponde a http://127.0.0.1:9/v1 e "
+            "Claude Code non si trova (~/.local/bin, /opt/homebrew/bin, /usr/local/bin, PATH). "
+            "Scegli chi legge in Impostazioni.\n");
 }
 
 }  // namespace

@@ -24,6 +24,22 @@ inline constexpr const char* kProgressOvertime = ", tempo finito: chiudo il mess
 inline constexpr const char* kReadingBusy =
     "Un'altra lettura è già in corso: mostro le letture che ci sono.";
 inline constexpr const char* kReadingWave = " [onda: {reason}]";
+// After the reading lines: why nothing could be read, or what failed and what is left.
+inline constexpr const char* kNoEngineReady =
+    "Nessuno può leggere ora: il modello locale non risponde a {base} e Claude Code non si trova "
+    "(~/.local/bin, /opt/homebrew/bin, /usr/local/bin, PATH). Scegli chi legge in Impostazioni.";
+inline constexpr const char* kLocalModelSilent =
+    "Nessuno può leggere ora: il modello locale non risponde a {base}. Claude Code c'è: sceglilo "
+    "in Impostazioni.";
+inline constexpr const char* kClaudeMissing =
+    "Nessuno può leggere ora: Claude Code non si trova (~/.local/bin, /opt/homebrew/bin, "
+    "/usr/local/bin, PATH). Scegli chi legge in Impostazioni.";
+inline constexpr const char* kReadingFailedClaude =
+    "Non lette: {n}, Claude Code non ha dato una lettura valida; le riprovo tra 6 ore.";
+inline constexpr const char* kReadingFailedLocal =
+    "Non lette: {n}, il modello locale non ha risposto in tempo o non con una lettura; le "
+    "riprovo tra 6 ore.";
+inline constexpr const char* kReadingLeft = "Ancora da leggere: {n}, alla prossima lettura.";
 inline constexpr const char* kReadingLine = " → {asks} | bozza: {draft}";
 
 // The usage (--help, -h, --aiuto) and the version (--version).

@@ -25,6 +25,17 @@ bool openURI(const std::string& address) {
   return desktop != nullptr && desktop->openURI(address);
 }
 
+std::optional<std::string> uriSchemeHandler(const std::string& scheme) {
+  const DesktopTable* desktop = desktopModule();
+  if (desktop == nullptr) return std::nullopt;
+  return desktop->uriSchemeHandler(scheme);
+}
+
+bool applicationInstalled(const std::string& identifier) {
+  const DesktopTable* desktop = desktopModule();
+  return desktop != nullptr && desktop->applicationInstalled(identifier);
+}
+
 bool openApplication(const std::string& identifier) {
   if (!hasDisplay()) return false;
   const DesktopTable* desktop = desktopModule();

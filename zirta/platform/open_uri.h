@@ -4,6 +4,7 @@
 // handler has been started, without waiting for it.
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace zirta::platform {
@@ -14,6 +15,13 @@ bool hasDisplay();
 // Opens `address` with the default handler of its scheme. False when the address is not a valid
 // URI, there is no display, or no handler takes it.
 bool openURI(const std::string& address);
+
+// The shown name of the user's default application for addresses of `scheme` ("imessage",
+// "mailto"); nothing when no application takes them. Needs no display.
+std::optional<std::string> uriSchemeHandler(const std::string& scheme);
+
+// Whether an application with the desktop entry "{identifier}.desktop" is installed.
+bool applicationInstalled(const std::string& identifier);
 
 // Starts the application with the identifier `identifier` (the desktop entry
 // "{identifier}.desktop"). False when it is not installed or there is no display.

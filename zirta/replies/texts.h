@@ -50,6 +50,22 @@ inline constexpr std::string_view kAppleScriptFailed = "errore AppleScript";
 // The error the Mail script raises itself when the message is not in Mail.
 inline constexpr std::string_view kMailNotInMail = "Email non trovata in Mail";
 
+// What this computer can do with a conversation, told before the user acts on it.
+inline constexpr std::string_view kOpenedIn = "Aperta in {application}.";
+inline constexpr std::string_view kNoHandler =
+    "{application} non c'è su questo computer: nessuna applicazione apre gli indirizzi "
+    "«{scheme}:». Copia il testo e rispondi da dove usi {application}.";
+inline constexpr std::string_view kNotOnThisComputer =
+    "{application} non c'è su questo computer. Copia il testo e rispondi da dove usi "
+    "{application}.";
+inline constexpr std::string_view kNoDisplayToOpen =
+    "Nessuno schermo: da qui non si apre nessuna applicazione.";
+inline constexpr std::string_view kNothingToOpen =
+    "Questa conversazione non si apre in un'altra applicazione.";
+inline constexpr std::string_view kCannotSendHere =
+    "Da qui la risposta non parte: {application} non c'è su questo computer. Scrivila e copiala, "
+    "poi mandala da dove usi {application}.";
+
 using zirta::fill;
 
 }  // namespace zirta::reply_texts

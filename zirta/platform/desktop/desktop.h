@@ -56,6 +56,8 @@ bool announceConfigChange(const std::string& busAddress, const std::string& file
 std::optional<std::string> percentDecoded(std::string_view text);
 bool openURI(const std::string& address);
 bool openApplication(const std::string& identifier);
+std::optional<std::string> uriSchemeHandler(const std::string& scheme);
+bool applicationInstalled(const std::string& identifier);
 bool openFile(const std::filesystem::path& file, const std::string& application);
 
 // The local model server over HTTP (libcurl).

@@ -1,3 +1,4 @@
+#include <gio/gdesktopappinfo.h>
 #include <gio/gio.h>
 
 #include "zirta/platform/desktop/desktop.h"
@@ -9,6 +10,22 @@ bool openURI(const std::string& address) {
   bool opened = g_app_info_launch_default_for_uri(address.c_str(), nullptr, &error);
   if (error != nullptr) g_error_free(error);
   return opened;
+}
+
+std::optional<std::string> uriSchemeHandler(const std::string& scheme) {
+  GAppInfo* info = g_app_info_get_default_for_uri_scheme(scheme.c_str());
+  if (info == nullptr) return std::nullopt;
+  const char* name = g_app_info_get_display_name(info);
+  std::string shown = name != nullptr ? name : "";
+  g_object_unref(info);
+  return shown;
+}
+
+bool applicationInstalled(const std::string& identifier) {
+  GDesktopAppInfo* info = g_desktop_app_info_new((identifier + ".desktop").c_str());
+  if (info == nullptr) return false;
+  g_object_unref(info);
+  return true;
 }
 
 bool openApplication(const std::string& identifier) {

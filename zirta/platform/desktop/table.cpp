@@ -39,6 +39,8 @@ extern "C" const zirta::platform::DesktopTable* zirtaDesktopTable() {
       .makoModes = d::makoModes,
       .setMakoModes = d::setMakoModes,
       .announceConfigChange = d::announceConfigChange,
+      .uriSchemeHandler = d::uriSchemeHandler,
+      .applicationInstalled = d::applicationInstalled,
   };
   return &table;
 }
