@@ -52,6 +52,10 @@ function initialState(where) {
     settings: null,
     extensions: null,
     refused: [],
+    // Every message store, where it was looked for and what was found (/api/fonti).
+    sources: null,
+    // What this computer can do with each conversation opened, by its key (/api/conversazione).
+    here: {},
     silence: null,
     desktop: null,
     update: null,
@@ -162,6 +166,8 @@ export function createScene(hash, fetchFn) {
     scene.loadPayload(true).then(() => scene.loadPayload(false));
     const settings = await scene.loadSettings();
     if (settings.ok && settings.data.benvenuto === false) store.set({ view: 'benvenuto' });
+    scene.loadSources();
+    scene.loadExtensions();
     scene.loadSilence();
     scene.loadWeek();
     scene.loadUpdate(false);

@@ -9,19 +9,36 @@
 
 namespace zirta {
 
-std::string age(double hours) {
-  // Waits beyond the span of moments are shown at its ends; not a number as no wait at all.
+namespace {
+
+// Waits beyond the span of moments are shown at its ends; not a number as no wait at all.
+double clampedHours(double hours) {
   constexpr double kLongestWait = (kLatestMoment - kEarliestMoment) / 3600;
-  hours = std::isnan(hours) ? 0 : std::clamp(hours, -kLongestWait, kLongestWait);
+  return std::isnan(hours) ? 0 : std::clamp(hours, -kLongestWait, kLongestWait);
+}
+
+// Whole hours, then yesterday, then days.
+std::string hoursAge(double hours) {
+  hours = clampedHours(hours);
   if (hours < 24) return std::to_string(static_cast<int64_t>(std::trunc(hours))) + " h";
   int64_t days = static_cast<int64_t>(std::trunc(hours / 24));
   if (days == 1) return "da ieri";
   return "da " + std::to_string(days) + " giorni";
 }
 
+}  // namespace
+
+std::string age(double hours) {
+  hours = clampedHours(hours);
+  if (hours >= 0 && hours < 1) {
+    return std::to_string(static_cast<int64_t>(std::trunc(hours * 60))) + " min";
+  }
+  return hoursAge(hours);
+}
+
 std::string ago(std::optional<double> moment, double now) {
   if (!moment) return "";
-  return age((now - *moment) / 3600.0);
+  return hoursAge((now - *moment) / 3600.0);
 }
 
 std::string ago(std::optional<double> moment) { return ago(moment, nowSeconds()); }

@@ -10,11 +10,12 @@
 
 namespace zirta {
 
-// Waiting time as Italian text: "{n} h", "da ieri", "da {n} giorni". Hours beyond the span of
-// moments (clock.h) are clamped to it.
+// Waiting time as Italian text: "{m} min" under an hour, then "{n} h", "da ieri",
+// "da {n} giorni". Hours beyond the span of moments (clock.h) are clamped to it.
 std::string age(double hours);
 
-// The age of `moment` at `now` as age() writes it; empty without a moment.
+// The age of `moment` at `now` in whole hours ("{n} h", "0 h" under an hour, as the stars'
+// items keep it), "da ieri", "da {n} giorni"; empty without a moment.
 std::string ago(std::optional<double> moment, double now);
 std::string ago(std::optional<double> moment);
 

@@ -11,7 +11,10 @@ namespace zirta {
 namespace {
 
 TEST(TextForms, AgeAndShortAtTheirBoundaries) {
-  EXPECT_EQ(age(0.5), "0 h");
+  EXPECT_EQ(age(0), "0 min");
+  EXPECT_EQ(age(40.0 / 60), "40 min");
+  EXPECT_EQ(age(0.999), "59 min");
+  EXPECT_EQ(age(1), "1 h");
   EXPECT_EQ(age(23.9), "23 h");
   EXPECT_EQ(age(24), "da ieri");
   EXPECT_EQ(age(47.9), "da ieri");
@@ -114,7 +117,7 @@ TEST(TimeForms, WaitsAndMomentsBeyondAnyClockAreShownAtTheEndsOfTheSpan) {
     const char* expected;
   } waits[] = {
       {infinity, "da 3652058 giorni"}, {1e300, "da 3652058 giorni"}, {-infinity, "-87649415 h"},
-      {-9.3e18, "-87649415 h"},        {std::nan(""), "0 h"},
+      {-9.3e18, "-87649415 h"},        {std::nan(""), "0 min"},
   };
   for (const auto& c : waits) {
     SCOPED_TRACE(c.hours);

@@ -63,6 +63,8 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context,
     if (!database) {
       outcome.state = StoreState::kAbsent;
       outcome.problem = looking.problems.empty() ? notLocatedProblem(store) : looking.problems[0];
+    } else if (!store.locatesDatabase) {
+      outcome.state = StoreState::kRead;
     } else if (!Database::open(*database, opening, &outcome.state)) {
       outcome.problem = opening.empty() ? notLocatedProblem(store) : opening[0];
     }
@@ -80,6 +82,7 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context,
       auto it = context.read.find(key);
       return it == context.read.end() ? int64_t{0} : it->second;
     };
+    const size_t problemsBefore = context.problems.size();
     for (const StoreFeed& feed : store.feeds) {
       if (!feedOn(feed)) continue;
       const int64_t before = readCount(feed.readKey);
@@ -88,6 +91,13 @@ std::vector<Debt> collect(const Settings& settings, ScanContext& context,
       outcome.conversations += readCount(feed.readKey) - before;
       debts.insert(debts.end(), std::make_move_iterator(more.begin()),
                    std::make_move_iterator(more.end()));
+    }
+    // A store found through another file could not be opened here: its readers' first line,
+    // when they read nothing, says why.
+    if (!store.locatesDatabase && outcome.conversations == 0 &&
+        context.problems.size() > problemsBefore) {
+      outcome.state = StoreState::kFailed;
+      outcome.problem = context.problems[problemsBefore];
     }
   }
   if (!anyFound) context.problems.insert(context.problems.end(), absent.begin(), absent.end());

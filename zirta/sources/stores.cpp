@@ -241,7 +241,8 @@ const MessageStore kStores[] = {
      .freshness = thunderbirdFreshness,
      .macStore = false,
      .application = "Thunderbird",
-     .uriScheme = "mid"},
+     .uriScheme = "mid",
+     .locatesDatabase = false},
     {.id = "thunderbird-snap",
      .name = "Thunderbird (snap)",
      .feeds = kThunderbirdFeeds<1>,
@@ -252,7 +253,8 @@ const MessageStore kStores[] = {
      .freshness = thunderbirdFreshness,
      .macStore = false,
      .application = "Thunderbird",
-     .uriScheme = "mid"},
+     .uriScheme = "mid",
+     .locatesDatabase = false},
     {.id = "thunderbird-flatpak",
      .name = "Thunderbird (flatpak)",
      .feeds = kThunderbirdFeeds<2>,
@@ -263,7 +265,8 @@ const MessageStore kStores[] = {
      .freshness = thunderbirdFreshness,
      .macStore = false,
      .application = "Thunderbird",
-     .uriScheme = "mid"},
+     .uriScheme = "mid",
+     .locatesDatabase = false},
     {.id = "signal",
      .name = "Signal",
      .feeds = kSignalFeeds,
@@ -278,7 +281,9 @@ const MessageStore kStores[] = {
      .freshness = signalFreshness,
      .macStore = false,
      .application = "Signal",
-     .uriScheme = "sgnl"},
+     .uriScheme = "sgnl",
+     // An encrypted database: only its reader, with the key, can open it.
+     .locatesDatabase = false},
     {.id = "evolution",
      .name = "Evolution",
      .feeds = kEvolutionFeeds,
@@ -297,7 +302,9 @@ const MessageStore kStores[] = {
      .freshness = evolutionFreshness,
      .macStore = false,
      .application = "Evolution",
-     .uriScheme = "folder"},
+     .uriScheme = "folder",
+     // Found as its folder of summaries, one database per account.
+     .locatesDatabase = false},
 };
 
 }  // namespace

@@ -58,6 +58,10 @@ struct MessageStore {
   bool macStore;
   const char* application;  // the application that writes it and answers its conversations
   const char* uriScheme;    // the scheme of the addresses that open its conversations; "" none
+  // locate() gives the database itself, which the scan opens once to tell why it cannot be
+  // read; false for a store found through another file (a list of profiles), whose readers
+  // then tell their own problems.
+  bool locatesDatabase = true;
 };
 
 // Every store, in the scan's order.

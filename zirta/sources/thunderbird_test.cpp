@@ -223,7 +223,7 @@ TEST(ThunderbirdSource, BrokenIndexesGiveTheirOwnLineAndTheOtherProfilesAreRead)
          p.close();
          std::ofstream(p.indexPath()) << std::string(4096, 'x');
        },
-       {"global-messages-db.sqlite: file is not a database"}},
+       {"global-messages-db.sqlite: non è un database"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -353,8 +353,8 @@ TEST(ThunderbirdSource, TheProgramListsItsDebtsAndItsProfile) {
   std::vector<std::string> who;
   for (const auto& d : (*report)["elenco"]) who.push_back(d.value("chi", ""));
   EXPECT_EQ(who, (std::vector<std::string>{"Bruno", "Anna Bianchi", "Carla"}));
-  EXPECT_EQ((*report)["problemi"],
-            nlohmann::json::array({"Mail: nessuna cartella ~/Library/Mail/V*"}));
+  // Mail is simply absent beside a store that was read: no problem line.
+  EXPECT_EQ((*report)["problemi"], nlohmann::json::array());
 
   testing::RunResult sources = testing::runProgram(testing::zirtaExe(), {"--fonti"}, home.path());
   ASSERT_EQ(sources.status, 0);

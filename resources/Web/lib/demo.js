@@ -253,6 +253,28 @@ const TOKEN_STEPS = {
   ],
 };
 
+// The demo's stores: the four of the Mac, found and read, with what the payload counted.
+function demoSources(w) {
+  const rows = [
+    ['messaggi', 'Messaggi', ['messaggi'], '~/Library/Messages/chat.db', 'Messaggi', 4],
+    ['whatsapp', 'WhatsApp', ['whatsapp', 'gruppi'], '~/Library/Group Containers/group.net.whatsapp.WhatsApp.shared/ChatStorage.sqlite', 'WhatsApp', 10],
+    ['email', 'Mail', ['email'], '~/Library/Mail/V*/MailData/Envelope Index', 'Mail', 5],
+    ['chiamate', 'Chiamate', ['chiamate'], '~/Library/Application Support/CallHistoryDB/CallHistory.storedata', 'Messaggi', 1],
+  ];
+  const fonti = rows.map(([id, nome, interruttori, cercataIn, applicazione, n]) => {
+    const accesa = interruttori.some((k) => w.settings[k] === true);
+    return {
+      id, nome, interruttori, accesa, cercataIn,
+      percorso: cercataIn.replace('~', '/home/demo').replace('V*', 'V10'),
+      trovata: true, stato: accesa ? 'letta' : 'spenta',
+      testo: accesa ? `letta, ${n} conversazioni con messaggi da leggere` : 'spenta in Impostazioni',
+      problema: '', consiglio: '', conversazioni: accesa ? n : 0, applicazione,
+    };
+  });
+  const accese = fonti.filter((f) => f.accesa).length;
+  return { fonti, leggibili: accese, accese };
+}
+
 // A new demo world; `now` in seconds since 1970.
 export function demoWorld(now = Date.now() / 1000) {
   const hist = history(now);
@@ -470,10 +492,21 @@ export function demoAnswer(world, route, params = {}) {
           // Invalid JSON is ignored, as Orlea does.
         }
       }
-      return copy(w.extensions);
+      return {
+        ...copy(w.extensions),
+        modelloLocale: 'http://127.0.0.1:11434/v1',
+        modelloLocaleNome: '',
+        motori: { apple: true, claude: true, claudePercorso: '/usr/local/bin/claude', inUso: w.settings.motore },
+      };
     case 'apri':
     case 'accesso':
       return {};
+    case 'fonti':
+      return demoSources(w);
+    case 'conversazione':
+      return { apre: true, apertura: `Aperta in ${params.canale === 'Email' ? 'Mail' : params.canale || 'Messaggi'}.`, invia: true, invio: '' };
+    case 'copia':
+      return { ok: true };
     default:
       return { error: 'non trovato' };
   }

@@ -3,10 +3,11 @@
 
 import { WORDS } from './texts.js';
 
-// How long somebody has waited, in the words the rest of Orlea uses: "5 h", "da ieri",
-// "da 3 giorni". Hours below zero or not numbers count as 0.
+// How long somebody has waited, in the words the rest of Orlea uses: "40 min", "5 h",
+// "da ieri", "da 3 giorni". Hours below zero or not numbers count as 0.
 export function age(hours) {
   const h = Number.isFinite(hours) && hours > 0 ? hours : 0;
+  if (h < 1) return WORDS.minutesShort(Math.trunc(h * 60));
   if (h < 24) return WORDS.hours(Math.trunc(h));
   const days = Math.trunc(h / 24);
   return days === 1 ? WORDS.sinceYesterday : WORDS.sinceDays(days);
@@ -23,10 +24,10 @@ export function minutesOf(text) {
   return h * 60 + min;
 }
 
-// "18:30" of minutes after midnight, hours without a leading zero as the product writes them.
+// "09:30" of minutes after midnight: two digits each, as Orlea writes every time of day.
 export function hm(minutes) {
   const m = ((Math.round(minutes) % 1440) + 1440) % 1440;
-  return `${Math.floor(m / 60)}:${String(m % 60).padStart(2, '0')}`;
+  return `${String(Math.floor(m / 60)).padStart(2, '0')}:${String(m % 60).padStart(2, '0')}`;
 }
 
 // The time of day of a moment in seconds since 1970, in the page's local time.
@@ -112,18 +113,7 @@ export function plural(n, one, many) {
   return `${count(n)} ${n === 1 ? one : many}`;
 }
 
-// Minutes given back as words: "45 minuti", "1 ora e 20 minuti", "3 ore".
-export function minutesText(minutes) {
-  const m = Math.max(0, Math.round(Number(minutes) || 0));
-  const inWords = (n) => (n === 1 ? WORDS.oneMinute : WORDS.minutes(n));
-  if (m < 60) return inWords(m);
-  const h = Math.floor(m / 60);
-  const rest = m % 60;
-  const hours = h === 1 ? WORDS.oneHour : WORDS.hoursLong(h);
-  return rest === 0 ? hours : WORDS.hoursAndMinutes(hours, inWords(rest));
-}
-
-// Minutes given back, short: "45 min", "2 h 51 min", "3 h".
+// Minutes given back, in the one form of durations: "45 min", "2 h 51 min", "3 h".
 export function minutesShort(minutes) {
   const m = Math.max(0, Math.round(Number(minutes) || 0));
   if (m < 60) return WORDS.minutesShort(m);

@@ -1,11 +1,12 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
-import { age, encodeQuery, hm, minutesOf, nextTide, parseHash, phaseOf } from './format.js';
+import { age, clock, encodeQuery, hm, minutesOf, minutesShort, nextTide, parseHash, phaseOf } from './format.js';
 
-test('age speaks in hours, then yesterday, then days', () => {
+test('age speaks in minutes, then hours, then yesterday, then days', () => {
   const cases = [
-    [0, '0 h'], [0.5, '0 h'], [5.5, '5 h'], [23.9, '23 h'], [24, 'da ieri'], [47.9, 'da ieri'],
-    [48, 'da 2 giorni'], [24 * 9 + 3, 'da 9 giorni'], [-3, '0 h'], [NaN, '0 h'], [undefined, '0 h'],
+    [0, '0 min'], [0.5, '30 min'], [40 / 60, '40 min'], [0.999, '59 min'], [1, '1 h'], [5.5, '5 h'],
+    [23.9, '23 h'], [24, 'da ieri'], [47.9, 'da ieri'], [48, 'da 2 giorni'], [24 * 9 + 3, 'da 9 giorni'],
+    [-3, '0 min'], [NaN, '0 min'], [undefined, '0 min'],
   ];
   for (const [hours, text] of cases) assert.equal(age(hours), text, `age(${hours})`);
 });
@@ -17,23 +18,36 @@ test('times of day read and write as the settings keep them', () => {
     ['ab:cd', null], [1110, null],
   ];
   for (const [text, minutes] of cases) assert.equal(minutesOf(text), minutes, `minutesOf(${text})`);
-  assert.deepEqual([0, 425, 1110, 1439, 1440 + 5, -5].map(hm), ['0:00', '7:05', '18:30', '23:59', '0:05', '23:55']);
+  assert.deepEqual([0, 425, 1110, 1439, 1440 + 5, -5].map(hm), ['00:00', '07:05', '18:30', '23:59', '00:05', '23:55']);
 });
 
 test('the next tide is the first one still to come today, else the first of tomorrow', () => {
   const at = (h, m) => new Date(2026, 11, 15, h, m);
   const both = { mattino: true, oraMattino: '9:00', sera: true, oraSera: '18:30' };
   const cases = [
-    [both, at(7, 0), { name: 'mattino', at: '9:00', tomorrow: false }],
+    [both, at(7, 0), { name: 'mattino', at: '09:00', tomorrow: false }],
     [both, at(9, 0), { name: 'sera', at: '18:30', tomorrow: false }],
     [both, at(12, 0), { name: 'sera', at: '18:30', tomorrow: false }],
-    [both, at(20, 0), { name: 'mattino', at: '9:00', tomorrow: true }],
+    [both, at(20, 0), { name: 'mattino', at: '09:00', tomorrow: true }],
     [{ ...both, mattino: false }, at(20, 0), { name: 'sera', at: '18:30', tomorrow: true }],
-    [{ ...both, oraSera: 'rotta' }, at(12, 0), { name: 'mattino', at: '9:00', tomorrow: true }],
+    [{ ...both, oraSera: 'rotta' }, at(12, 0), { name: 'mattino', at: '09:00', tomorrow: true }],
     [{ ...both, mattino: false, sera: false }, at(12, 0), null],
     [null, at(12, 0), null],
   ];
   for (const [settings, now, want] of cases) assert.deepEqual(nextTide(settings, now), want, String(now));
+});
+
+// Every duration and time of day the page shows has one form: minutes under an hour, "h" and
+// "min" above, two digits each side of a time's colon.
+test('every duration and time of day has one form', () => {
+  const at = (h, m) => new Date(2026, 11, 15, h, m).getTime() / 1000;
+  const cases = [
+    [age(40 / 60), '40 min'], [age(2 + 51 / 60), '2 h'], [minutesShort(40), '40 min'],
+    [minutesShort(171), '2 h 51 min'], [minutesShort(180), '3 h'], [minutesShort(0), '0 min'],
+    [hm(540), '09:00'], [clock(at(9, 0)), '09:00'], [clock(at(21, 5)), '21:05'],
+  ];
+  for (const [shown, want] of cases) assert.equal(shown, want);
+  for (const [shown] of cases) assert.doesNotMatch(shown, /\bore\b|\bminuti\b|^\d:/);
 });
 
 test('the hour gives morning, day, evening or night, wrapping outside the day', () => {

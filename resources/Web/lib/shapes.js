@@ -21,6 +21,13 @@ const STAR = {
   keys: { id: text, nome: text, luce: text, riassunto: text, voci: list, link: text },
   optional: ['metrica'],
 };
+const STORE = {
+  keys: {
+    id: text, nome: text, interruttori: list, accesa: bool, cercataIn: text, percorso: maybe(text),
+    trovata: bool, stato: text, testo: text, problema: text, consiglio: text, conversazioni: int,
+    applicazione: text,
+  },
+};
 const SERVICE = {
   keys: { id: text, nome: text, cat: text, visibile: bool, collegato: bool, stato: bool, account: bool, collegabile: bool },
 };
@@ -43,7 +50,7 @@ export const SHAPES = {
     },
   },
   // The switches of the stores beyond the settings, by their stored keys.
-  estensioni: { keys: { signal: bool }, open: true },
+  estensioni: { keys: { signal: bool, modelloLocale: text, modelloLocaleNome: text, motori: obj }, open: true },
   stelle: { keys: { stelle: list }, items: { stelle: STAR }, open: true },
   catalogo: { keys: { servizi: list }, items: { servizi: SERVICE }, open: true },
   cielo: {
@@ -55,6 +62,8 @@ export const SHAPES = {
     keys: { cartellaScelta: text, cercatoIn: list, trovato: bool, strumento: bool, righe: list, telefono: bool },
     optional: ['cartella', 'quando', 'giorni', 'cifrato', 'aperto', 'uscita'],
   },
+  fonti: { keys: { fonti: list, leggibili: int, accese: int }, items: { fonti: STORE } },
+  conversazione: { keys: { apre: bool, apertura: text, invia: bool, invio: text } },
   silenzio: {
     keys: { scorciatoie: bool, voluto: bool, acceso: bool, nonDisturbare: maybe(bool), dalle: text, alle: text },
     optional: ['sospesoFino', 'file', 'esito'],

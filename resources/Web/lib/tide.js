@@ -63,10 +63,17 @@ export function tideCounts(rows) {
   };
 }
 
-// One line that says what the tide holds: "Ti aspettano: 3 onde, 5 domande e 2 altri", or the
-// clean beach. A wave that asks counts as a wave.
-export function tideSummary(rows) {
-  if (rows.length === 0) return TIDE.cleanBeach;
+// Whether the stores say nothing could be read: some switched on, none of them read. Unknown
+// stores (not asked yet) say nothing.
+export function nothingReadable(sources) {
+  return Boolean(sources) && sources.accese > 0 && sources.leggibili === 0;
+}
+
+// One line that says what the tide holds: "Ti aspettano: 3 onde, 5 domande e 2 altri", the
+// clean beach, or, when no store could be read, that nothing was. A wave that asks counts as a
+// wave.
+export function tideSummary(rows, sources) {
+  if (rows.length === 0) return nothingReadable(sources) ? TIDE.noSourceReadable : TIDE.cleanBeach;
   const isWave = (r) => typeof r.onda === 'string' && r.onda.trim() !== '';
   const waves = rows.filter(isWave).length;
   const asking = rows.filter((r) => !isWave(r) && r.domanda === true).length;
@@ -80,10 +87,14 @@ export function tideSummary(rows) {
 }
 
 // The source problems in words a user can act on: each line as the source wrote it, with what
-// to do when the line says it.
-export function problemHelp(line) {
+// to do for its kind: the store's own advice when the line is a store's (/api/fonti), else what
+// the line's words say.
+export function problemHelp(line, sources) {
   const text = String(line);
+  const store = (sources?.fonti || []).find((f) => f.problema === text && f.consiglio);
   if (text.includes(TIDE.accessProblem)) return { text, fix: 'accesso', hint: TIDE.giveAccess };
+  if (store) return { text, fix: null, hint: store.consiglio };
+  if (TIDE.schemaProblem.test(text)) return { text, fix: null, hint: TIDE.schemaHint };
   if (TIDE.missingProblem.test(text)) return { text, fix: null, hint: TIDE.switchOff };
   return { text, fix: null, hint: TIDE.tryLater };
 }

@@ -1,6 +1,7 @@
 import assert from 'node:assert/strict';
 import { test } from 'node:test';
 import { agedRows, firstRows, groupRows, problemHelp, tideSummary } from './tide.js';
+import { TIDE } from './texts.js';
 
 const row = (key, o = {}) => ({ key, chi: key, ore: 1, domanda: false, tenuto: false, onda: '', ...o });
 
@@ -69,4 +70,33 @@ test('the summary counts waves, questions and the others once each', () => {
 test('a source without full disk access points to the access settings', () => {
   assert.equal(problemHelp('chat.db: authorization denied → Orlea Zirta non ha il permesso di leggerlo').fix, 'accesso');
   assert.equal(problemHelp('WhatsApp: database non trovato').fix, null);
+});
+
+// An empty tide is a clean beach only when some store was read.
+test('an empty tide with nothing read says so instead of a clean beach', () => {
+  const cases = [
+    [{ accese: 4, leggibili: 0 }, TIDE.noSourceReadable],
+    [{ accese: 4, leggibili: 1 }, TIDE.cleanBeach],
+    [{ accese: 0, leggibili: 0 }, TIDE.cleanBeach],
+    [null, TIDE.cleanBeach],
+  ];
+  for (const [sources, text] of cases) assert.equal(tideSummary([], sources), text, JSON.stringify(sources));
+  assert.equal(TIDE.noSourceReadable, 'Nessuna fonte leggibile: guarda Impostazioni › Fonti');
+});
+
+test('each problem line gets the advice of its kind', () => {
+  const sources = {
+    fonti: [
+      { problema: 'chat.db: non è un database', consiglio: 'Il file non è un database: forse…', stato: 'nonDatabase' },
+      { problema: '', consiglio: '', stato: 'letta' },
+    ],
+  };
+  const cases = [
+    ['chat.db: non è un database', 'Il file non è un database: forse…'],
+    ['SQL: no such table: message', TIDE.schemaHint],
+    ['WhatsApp: lo schema del database è cambiato', TIDE.schemaHint],
+    ['CallHistory.storedata: non trovato in ~/Library', TIDE.switchOff],
+    ['Envelope Index: errore: disk I/O error', TIDE.tryLater],
+  ];
+  for (const [line, hint] of cases) assert.equal(problemHelp(line, sources).hint, hint, line);
 });

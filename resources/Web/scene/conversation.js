@@ -14,6 +14,24 @@ export function conversationActions({ store, api, call, notice, scene }) {
       if (row && drafts[key] === undefined) drafts[key] = row.bozza || '';
       return { selected: key, drafts, view: 'scena' };
     });
+    learnWhatCanBeDone(key);
+  }
+
+  // Whether the conversation opens here and whether a reply can leave from here, asked before
+  // the user writes: nobody is told "opened" or "sent" for what did not happen.
+  async function learnWhatCanBeDone(key) {
+    const row = rowOf(key);
+    if (!row || store.get().here[key]) return;
+    const r = await api('conversazione', { canale: row.canale, handle: row.handle, link: row.link });
+    if (r.ok) store.set((s) => ({ here: { ...s.here, [key]: r.data } }));
+  }
+
+  async function copyText(key) {
+    const row = rowOf(key);
+    if (!row) return;
+    const text = store.get().drafts[key] || row.testo;
+    const r = await api('copia', { testo: text }, { post: true });
+    setSent(key, r.ok && r.data.ok ? { kind: 'ok', text: CONVERSATION.copied } : { kind: 'errore', text: r.error || r.data?.errore });
   }
 
   const setDraft = (key, text) => store.set((s) => ({ drafts: { ...s.drafts, [key]: text } }));
@@ -76,6 +94,14 @@ export function conversationActions({ store, api, call, notice, scene }) {
   async function openInApp(key) {
     const row = rowOf(key);
     if (!row) return;
+    if (!store.get().here[key]) await learnWhatCanBeDone(key);
+    const here = store.get().here[key];
+    // Nothing here takes the address, or it could not be asked: say so, and leave the copy to
+    // the user.
+    if (!here || !here.apre) {
+      setSent(key, { kind: 'nota', text: here ? here.apertura : CONVERSATION.cannotTell });
+      return;
+    }
     const r = await api(
       'azione',
       {
@@ -88,7 +114,7 @@ export function conversationActions({ store, api, call, notice, scene }) {
       },
       { post: true },
     );
-    if (r.ok) setSent(key, { kind: 'ok', text: CONVERSATION.openedIn(appName(row.canale, row.link)) });
+    if (r.ok) setSent(key, { kind: 'ok', text: here.apertura });
   }
 
   return {
@@ -98,6 +124,8 @@ export function conversationActions({ store, api, call, notice, scene }) {
     restoreDraft,
     send,
     openInApp,
+    copyText,
+    learnWhatCanBeDone,
     close: () => store.set({ selected: null }),
   };
 }

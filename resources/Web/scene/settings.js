@@ -24,6 +24,7 @@ export function settingsActions({ store, api, call, notice, scene }) {
     if (r.ok) {
       store.set({ extensions: r.data });
       scene.loadPayload(false);
+      scene.loadSources();
     }
     return r;
   }
@@ -37,7 +38,42 @@ export function settingsActions({ store, api, call, notice, scene }) {
         refused: [...s.refused.filter((x) => !(x.key in body)), ...refusals(body, r.data)],
       }));
       // A fresh scan shows the change instead of the last one.
-      if (SCAN_KEYS.some((k) => k in body)) scene.loadPayload(false);
+      if (SCAN_KEYS.some((k) => k in body)) {
+        scene.loadPayload(false);
+        scene.loadSources();
+      }
+    }
+    return r;
+  }
+
+  async function loadSources() {
+    const r = await call('fonti', 'fonti');
+    if (r.ok) store.set({ sources: r.data });
+    return r;
+  }
+
+  // Without a body, what is stored; with one, the change, answered with what was kept: a value
+  // not kept becomes a sentence beside its field.
+  async function loadExtensions(body) {
+    const r = body
+      ? await call('estensioni', 'estensioni', { body: JSON.stringify(body) }, { post: true })
+      : await call('estensioni', 'estensioni');
+    if (!r.ok) return r;
+    const refused = [];
+    for (const [key, value] of Object.entries(body || {})) {
+      if (value === '' || r.data[key] === value) continue;
+      refused.push({
+        key,
+        text: key === 'modelloLocale' ? SETTINGS.notLoopback(value) : SETTINGS.nameNotTaken,
+      });
+    }
+    store.set((s) => ({
+      extensions: r.data,
+      refused: [...s.refused.filter((x) => !(x.key in (body || {}))), ...refused],
+    }));
+    if (body) {
+      scene.loadSettings();
+      scene.loadPayload(false);
     }
     return r;
   }
@@ -94,6 +130,8 @@ export function settingsActions({ store, api, call, notice, scene }) {
     loadSettings,
     saveSettings,
     saveExtension,
+    loadSources,
+    loadExtensions,
     loadSilence,
     switchSilence,
     loadUpdate,

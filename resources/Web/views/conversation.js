@@ -16,7 +16,10 @@ export function Conversation({ r, s, scene }) {
   const rewriting = s.busy[`riscrivi:${r.key}`];
   const sending = s.busy[`invia:${r.key}`];
   const result = s.sent[r.key];
+  const here = s.here[r.key];
   const canSend = r.canale !== 'Chiamate';
+  // A reply that cannot leave from here is said before it is written.
+  const sendsHere = !here || here.invia;
   const wave = typeof r.onda === 'string' && r.onda.trim() !== '';
   return html`<section class="conversazione" aria-labelledby="titolo-conversazione">
     <div class="conversazione-testa">
@@ -35,6 +38,7 @@ export function Conversation({ r, s, scene }) {
     ${r.cosa
       ? html`<div class="cosa-chiede"><span class="etichetta">${CONVERSATION.asks}</span><p>${r.cosa}</p></div>`
       : null}
+    ${canSend && !sendsHere ? html`<p class="esito esito-nota" role="note">${here.invio}</p>` : null}
     ${canSend
       ? html`<div class="bozza">
           <label for="bozza-testo" class="etichetta">${CONVERSATION.yourAnswer}</label>
@@ -76,7 +80,7 @@ export function Conversation({ r, s, scene }) {
         ? html`<button
             type="button"
             class="bottone primario"
-            disabled=${sending || !draft.trim()}
+            disabled=${sending || !draft.trim() || !sendsHere}
             onClick=${() => scene.send(r.key)}
           >
             ${sending ? html`<${Spinner} label=${CONVERSATION.sending} />` : html`<${Icon} name="send" size=${16} /> ${CONVERSATION.send}`}
@@ -90,6 +94,11 @@ export function Conversation({ r, s, scene }) {
       >
         <${Icon} name="open" size=${16} /> ${CONVERSATION.openInApp}
       </button>
+      ${here && (!here.apre || !here.invia)
+        ? html`<button type="button" class="bottone" onClick=${() => scene.copyText(r.key)}>
+            <${Icon} name="copy" size=${16} /> ${CONVERSATION.copy}
+          </button>`
+        : null}
       <button type="button" class="bottone quieto" onClick=${() => scene.leave(r.key)}>
         <${Icon} name="check" size=${16} /> ${CONVERSATION.leave}
       </button>

@@ -33,6 +33,7 @@ export function Settings({ s, scene }) {
         ([id, title, hint]) => html`<fieldset class="scheda" key=${id}>
           <legend>${title}</legend>
           ${hint ? html`<p class="tenue">${hint}</p>` : null}
+          ${id === 'fonti' && s.sources ? html`<${Sources} sources=${s.sources} />` : null}
           ${FIELDS.filter((f) => f.section === id).map(
             (f) => html`<${Field} key=${f.key} f=${f} value=${form[f.key]} save=${save}
               setValue=${(v) => setForm({ ...form, [f.key]: v })} refused=${refusedFor(f.key)} disabled=${s.busy.settings && f.kind !== 'text' && f.kind !== 'lines'} />`,
@@ -44,7 +45,8 @@ export function Settings({ s, scene }) {
                   disabled=${s.busy.estensioni} onChange=${(v) => scene.saveExtension('signal', v)} />
               </div>`
             : null}
-          ${id === 'motore' ? html`<${Engine} st=${st} />` : null}
+          ${id === 'motore' ? html`<${Engine} st=${st} ext=${s.extensions} />` : null}
+          ${id === 'motore' && s.extensions ? html`<${LocalModel} ext=${s.extensions} scene=${scene} refusedFor=${refusedFor} />` : null}
           ${id === 'avvisi'
             ? html`<button type="button" class="bottone" disabled=${s.busy.prova} onClick=${() => scene.testNotification()}>
                 ${s.busy.prova ? html`<${Spinner} label=${SETTINGS.sendingTest} />` : SETTINGS.sendTest}
@@ -102,13 +104,16 @@ function Field({ f, value, save, setValue, refused, disabled }) {
   </div>`;
 }
 
-function Engine({ st }) {
+function Engine({ st, ext }) {
   const yes = (ok, text) => html`<li class=${ok ? 'pronto' : 'assente'}>
     <${Icon} name=${ok ? 'check' : 'close'} size=${14} /> ${text}
   </li>`;
+  const claudePath = ext?.motori?.claudePercorso;
+  const inUse = ext?.motori?.inUso;
   return html`<ul class="motori" role="list">
     ${yes(st.apple === true, st.apple ? SETTINGS.localModelAnswers : SETTINGS.localModelSilent)}
-    ${yes(st.claudeCode === true, st.claudeCode ? SETTINGS.claudeInstalled : SETTINGS.claudeMissing)}
+    ${yes(st.claudeCode === true, st.claudeCode ? (claudePath ? SETTINGS.claudeAt(claudePath) : SETTINGS.claudeInstalled) : SETTINGS.claudeMissing)}
+    ${inUse && (st.apple || st.claudeCode) ? html`<li class="tenue">${SETTINGS.inUse(SETTINGS.choices.motore[inUse] || inUse)}</li>` : null}
   </ul>`;
 }
 
@@ -141,6 +146,50 @@ function StarRules({ s, scene }) {
         disabled=${busy} onChange=${(v) => scene.saveSkyRules({ avvisaGuardare: v })} />
     </div>
   </fieldset>`;
+}
+
+// The local model server's address and model name, kept beside the settings; an address off
+// this computer is refused and said beside its field.
+function LocalModel({ ext, scene, refusedFor }) {
+  const [values, setValues] = useState({ modelloLocale: ext.modelloLocale, modelloLocaleNome: ext.modelloLocaleNome });
+  useEffect(() => setValues({ modelloLocale: ext.modelloLocale, modelloLocaleNome: ext.modelloLocaleNome }), [ext.modelloLocale, ext.modelloLocaleNome]);
+  const commit = (key) => {
+    if (values[key] !== ext[key]) scene.loadExtensions({ [key]: values[key].trim() });
+  };
+  const field = (key, label, hint) => {
+    const id = `campo-${key}`;
+    const refused = refusedFor(key);
+    return html`<div class="campo">
+      <label for=${id}>${label}</label>
+      <input id=${id} type="text" value=${values[key]} spellcheck="false"
+        aria-invalid=${refused.length ? 'true' : undefined}
+        onInput=${(e) => setValues({ ...values, [key]: e.currentTarget.value })}
+        onBlur=${() => commit(key)} onKeyDown=${(e) => e.key === 'Enter' && commit(key)} />
+      ${hint ? html`<p class="tenue">${hint}</p>` : null}
+      ${refused.length ? html`<p class="rifiuto" role="alert">${refused.map((r) => r.text).join(' ')}</p>` : null}
+    </div>`;
+  };
+  return html`${field('modelloLocale', SETTINGS.modelAddress, SETTINGS.modelAddressHint)}
+    ${field('modelloLocaleNome', SETTINGS.modelName, '')}`;
+}
+
+// Every store: what was found where it was looked for, what it gave, what to do when it could
+// not be read. Its switches are the fields below.
+function Sources({ sources }) {
+  return html`<p class="tenue">${SETTINGS.sourcesCount(sources.leggibili, sources.accese)}</p>
+    <ul class="fonti" role="list">
+      ${sources.fonti.map(
+        (f) => html`<li key=${f.id} class=${`fonte fonte-${f.stato}`}>
+          <div>
+            <strong>${f.nome}</strong> <span class="tenue">· ${f.testo}</span>
+            <code class="percorso">${SETTINGS.lookedIn(f.cercataIn)}</code>
+            ${f.trovata && f.percorso ? html`<code class="percorso">${SETTINGS.foundAt(f.percorso)}</code>` : null}
+            ${f.problema ? html`<p class="rifiuto">${f.problema}</p>` : null}
+            ${f.consiglio ? html`<p class="tenue">${f.consiglio}</p>` : null}
+          </div>
+        </li>`,
+      )}
+    </ul>`;
 }
 
 function About({ s, scene }) {

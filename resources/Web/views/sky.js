@@ -23,6 +23,16 @@ export function skySummary(stars) {
   return parts.join(' · ');
 }
 
+// What a sky without troubled stars says: serene only when every star answered; none reached is
+// no serene sky.
+export function calmSky(stars) {
+  if (stars.length === 0) return SKY.noStars;
+  const dark = stars.filter((x) => x.luce === 'off' || x.luce === 'quiet').length;
+  if (dark === 0) return SKY.clear;
+  if (dark === stars.length) return SKY.unreachable;
+  return SKY.someUnreachable(dark);
+}
+
 export function Sky({ s, scene }) {
   const [adding, setAdding] = useState(false);
   const [showHidden, setShowHidden] = useState(false);
@@ -56,7 +66,7 @@ export function Sky({ s, scene }) {
       ? html`<div class="stelle-guaste">
           ${trouble.map((st) => html`<${StarRow} key=${st.id} st=${st} s=${s} scene=${scene} />`)}
         </div>`
-      : html`<p class="cielo-sereno">${SKY.clear}</p>`}
+      : html`<p class="cielo-sereno">${calmSky(stars)}</p>`}
     ${visible.map(
       (c) => html`<div class="costellazione" key=${c.nome}>
         <div class="costellazione-testa">

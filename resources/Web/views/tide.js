@@ -3,7 +3,7 @@
 
 import { clock } from '../lib/format.js';
 import { TIDE } from '../lib/texts.js';
-import { firstRows, groupRows, problemHelp, tideSummary } from '../lib/tide.js';
+import { firstRows, groupRows, nothingReadable, problemHelp, tideSummary } from '../lib/tide.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useState } from './ui.js';
 
 // Marked once, when the first tide is on the page: the page's own measure of its first render.
@@ -36,7 +36,7 @@ export function Tide({ s, scene, rows }) {
       <div>
         <h1 id="titolo-marea" class="titolo-sezione">${TIDE.title}</h1>
         <p class="sottotitolo" aria-live="polite">
-          ${p && rows.length === 0 && Number.isFinite(p.salvata) ? TIDE.readAt(clock(p.salvata)) : p ? tideSummary(rows) : s.failed.zirta ? TIDE.cannotRead : html`<${Spinner} label=${TIDE.reading} />`}
+          ${p && rows.length === 0 && Number.isFinite(p.salvata) ? TIDE.readAt(clock(p.salvata)) : p ? tideSummary(rows, s.sources) : s.failed.zirta ? TIDE.cannotRead : html`<${Spinner} label=${TIDE.reading} />`}
           ${p && !s.fresh && s.busy.zirta ? html` <span class="tenue">${TIDE.updating}</span>` : null}
         </p>
       </div>
@@ -48,8 +48,12 @@ export function Tide({ s, scene, rows }) {
           <button type="button" class="bottone" disabled=${s.busy.zirta} onClick=${() => scene.loadPayload(false)}>${TIDE.retry}</button>
         </div>`
       : null}
-    ${p ? html`<${Problems} p=${p} scene=${scene} />` : null}
-    ${p && rows.length === 0 ? html`<${CleanBeach} p=${p} />` : null}
+    ${p ? html`<${Problems} p=${p} s=${s} scene=${scene} />` : null}
+    ${p && rows.length === 0
+      ? nothingReadable(s.sources)
+        ? html`<${NothingRead} scene=${scene} />`
+        : html`<${CleanBeach} p=${p} />`
+      : null}
     <div class="marea-lista">
       ${groups.map(
         (g) => html`<section class=${`gruppo gruppo-${g.id}`} key=${g.id} aria-label=${g.title}>
@@ -177,10 +181,10 @@ function ReadButton({ s, scene }) {
   </button>`;
 }
 
-function Problems({ p, scene }) {
+function Problems({ p, s, scene }) {
   const lines = Array.isArray(p.problemi) ? p.problemi : [];
   if (lines.length === 0 && p.accesso !== false) return null;
-  const helps = lines.map(problemHelp);
+  const helps = lines.map((line) => problemHelp(line, s.sources));
   const needsAccess = p.accesso === false || helps.some((x) => x.fix === 'accesso');
   return html`<div class="problemi" role="note">
     <h2 class="problemi-titolo">${TIDE.problemsTitle}</h2>
@@ -194,6 +198,15 @@ function Problems({ p, scene }) {
           ${TIDE.openAccess}
         </button>`
       : null}
+  </div>`;
+}
+
+// No store could be read: the empty tide says nothing about who waits.
+function NothingRead({ scene }) {
+  return html`<div class="spiaggia">
+    <p class="spiaggia-titolo">${TIDE.noSourceReadable}</p>
+    <p class="tenue">${TIDE.noSourceHint}</p>
+    <button type="button" class="bottone" onClick=${() => scene.show('impostazioni')}>${TIDE.toSources}</button>
   </div>`;
 }
 

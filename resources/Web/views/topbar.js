@@ -1,7 +1,7 @@
 // The top bar: where the page is, the next tide, the silence, the week's minutes given back and
 // the update badge; the views are reached from here.
 
-import { clock, minutesText, nextTide, nextTideText } from '../lib/format.js';
+import { clock, minutesShort, nextTide, nextTideText } from '../lib/format.js';
 import { PAGE } from '../lib/texts.js';
 import { html, Icon, Spinner, Switch } from './ui.js';
 
@@ -34,7 +34,7 @@ export function TopBar({ s, scene }) {
       <${Silence} s=${s} scene=${scene} />
       ${s.week
         ? html`<span class="minuti-restituiti" title=${PAGE.weekHint}>
-            <strong>${minutesText(s.week.minuti)}</strong> ${PAGE.givenBackThisWeek}
+            <strong>${minutesShort(s.week.minuti)}</strong> ${PAGE.givenBackThisWeek}
           </span>`
         : null}
     </div>

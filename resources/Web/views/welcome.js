@@ -12,6 +12,15 @@ const SOURCES = [
   ['chiamate', '~/Library/Application Support/CallHistoryDB/CallHistory.storedata', 'Chiamate'],
 ].map(([key, path, channel]) => [key, WELCOME.sources[key], path, channel]);
 
+// What was found of a store of this list, from the stores Orlea looked for; null when not known.
+function foundOf(sources, key) {
+  const store = (sources?.fonti || []).find((f) => f.interruttori[0] === key);
+  if (!store) return null;
+  if (!store.trovata) return WELCOME.notFound;
+  if (store.stato !== 'letta' && store.stato !== 'spenta') return WELCOME.notReadable(store.testo);
+  return null;
+}
+
 export function Welcome({ s, scene }) {
   const st = s.settings;
   const lette = s.payload?.lette || {};
@@ -36,6 +45,7 @@ export function Welcome({ s, scene }) {
                   ? html` <span class="tenue">· ${lette[channel] === 1 ? WELCOME.oneUnread : WELCOME.unread(lette[channel])}</span>`
                   : null}
                 <code class="percorso">${path}</code>
+                ${foundOf(s.sources, key) ? html`<span class="rifiuto">${foundOf(s.sources, key)}</span>` : null}
               </div>
               ${st ? html`<${Switch} checked=${st[key] === true} label=${WELCOME.read(name)} onChange=${(v) => set(key, v)} />` : null}
             </li>`,
