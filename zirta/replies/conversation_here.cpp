@@ -1,9 +1,8 @@
 #include "zirta/replies/conversation_here.h"
 
-#include <unistd.h>
-
 #include "zirta/core/debt.h"
 #include "zirta/core/text_pattern.h"
+#include "zirta/platform/command_runner.h"
 #include "zirta/platform/open_uri.h"
 #include "zirta/replies/open_conversation.h"
 #include "zirta/replies/texts.h"
@@ -21,7 +20,7 @@ std::string applicationOf(const std::string& channel) {
   return store != nullptr ? store->application : channel;
 }
 
-bool executable(const std::string& path) { return access(path.c_str(), X_OK) == 0; }
+bool executable(const std::string& path) { return platform::firstExisting({path}).has_value(); }
 
 }  // namespace
 
