@@ -399,7 +399,8 @@ TEST_F(SchemeRouter, SkyFollowsStarsSetsItsRulesClampedAndTellsWhatItCouldNotDo)
 }
 
 TEST_F(SchemeRouter, ExtensionsAnswerTheStoresOwnSwitchesAndLeaveTheSettingsKeysAlone) {
-  EXPECT_EQ(api("/api/estensioni"), (json{{"signal", true}}));
+  // Beside the local model's keys and the engines, which the route also answers.
+  EXPECT_EQ(api("/api/estensioni")["signal"], true);
   const bool whatsapp = Settings::current(store()).whatsapp;
   struct Case {
     const char* name;
@@ -413,7 +414,7 @@ TEST_F(SchemeRouter, ExtensionsAnswerTheStoresOwnSwitchesAndLeaveTheSettingsKeys
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(object(post("/api/estensioni", c.body)), (json{{"signal", c.signal}}));
+    EXPECT_EQ(object(post("/api/estensioni", c.body))["signal"], c.signal);
     EXPECT_EQ(Settings::current(store()).signal, c.signal);
   }
   EXPECT_EQ(Settings::current(store()).whatsapp, whatsapp);

@@ -267,7 +267,7 @@ export const SETTINGS = {
   localModelSilent: 'Il modello locale non risponde',
   claudeInstalled: 'Claude Code è installato',
   claudeMissing: 'Claude Code non è installato',
-  claudeAt: (path) => `Claude Code è in ${path}`,
+  claudeAt: (path) => `Claude Code è installato: ${path}`,
   inUse: (name) => `Ora legge: ${name}`,
   modelAddress: 'Indirizzo del modello locale',
   modelAddressHint: 'Solo su questo computer (127.0.0.1, localhost o [::1]), per esempio http://127.0.0.1:11434/v1',
