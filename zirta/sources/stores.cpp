@@ -208,7 +208,9 @@ const MessageStore kStores[] = {
      .freshness = iphoneFreshness,
      .macStore = false,
      .application = "iPhone",
-     .uriScheme = ""},
+     .uriScheme = "",
+     // An encrypted backup's Manifest.db opens only with its keys: the readers tell why not.
+     .locatesDatabase = false},
     {.id = "chatty",
      .name = "Chatty",
      .feeds = kChattyFeeds,
