@@ -180,7 +180,7 @@ TEST(IPhoneBackup, RefusesWhatLeadsOutsideOrIsNotThere) {
        "message.is_from_me, message.is_read, message.associated_message_type"},
       {"a Manifest.db that is not SQLite",
        [](IPhoneBackupWriter& b) { b.writeRaw("Manifest.db", std::string(2048, 'x')); },
-       "Manifest.db: file is not a database"},
+       "Manifest.db: non è un database"},
       {"a Status.plist that is not a property list",
        [](IPhoneBackupWriter& b) { b.writeRaw("Status.plist", "SnapshotState=finished"); },
        "Status.plist del backup dell'iPhone in {folder}: non è un elenco di proprietà leggibile "
