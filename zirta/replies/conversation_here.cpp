@@ -4,6 +4,7 @@
 #include "zirta/core/text_pattern.h"
 #include "zirta/platform/command_runner.h"
 #include "zirta/platform/open_uri.h"
+#include "zirta/replies/mail_composers.h"
 #include "zirta/replies/open_conversation.h"
 #include "zirta/replies/texts.h"
 #include "zirta/sources/stores.h"
@@ -14,8 +15,17 @@ namespace texts = reply_texts;
 
 namespace {
 
-// The application that answers the channel's conversations, as the user names it.
-std::string applicationOf(const std::string& channel) {
+// The application that answers the conversation, as the user names it: the store whose
+// addresses its link has, else the first store of its channel.
+std::string applicationOf(const std::string& channel, const std::string& link) {
+  const std::string scheme = link.substr(0, link.find(':'));
+  for (const MessageStore& store : messageStores()) {
+    if (scheme.empty() || link.find(':') == std::string::npos || scheme != store.uriScheme)
+      continue;
+    for (const StoreFeed& feed : store.feeds) {
+      if (feed.channel == channel) return store.application;
+    }
+  }
   const MessageStore* store = storeOfChannel(channel);
   return store != nullptr ? store->application : channel;
 }
@@ -31,7 +41,7 @@ nlohmann::json ConversationHere::json() const {
 ConversationHere conversationHere(const std::string& channel, const std::string& handle,
                                   const std::string& link, const ReplyTools& tools) {
   ConversationHere here;
-  const std::string application = applicationOf(channel);
+  const std::string application = applicationOf(channel, link);
   std::optional<ConversationTarget> target = conversationTarget(channel, handle, link, "");
   if (!target) {
     here.opening = std::string(texts::kNothingToOpen);
@@ -55,6 +65,9 @@ ConversationHere conversationHere(const std::string& channel, const std::string&
   // The reply paths: Mail and Messages by AppleScript, WhatsApp by typing into the chat its
   // address opens; a group's reply only goes to the clipboard, which always works.
   if (channel == kChannelGroup) {
+    here.sends = true;
+  } else if (channel == kChannelMail && mailApplicationOf(link) != MailApplication::kNone) {
+    // Thunderbird's or Evolution's own composer takes the reply; the user sends it there.
     here.sends = true;
   } else if (channel == kChannelMail || channel == kChannelMessages || channel == kChannelCalls) {
     here.sends = executable(tools.osascript);
