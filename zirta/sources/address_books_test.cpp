@@ -56,7 +56,7 @@ TEST(AddressBooks, ADamagedBookGivesItsLineAndTheOthersAreRead) {
   home.write(".local/share/evolution/addressbook/system/contacts.db", std::string(4096, 'z'));
   const AddressBooks& books = addressBooks(home.path());
   EXPECT_EQ(books.names.at("sara@example.org"), "Sara Neri");
-  EXPECT_EQ(books.problems, std::vector<std::string>{"contacts.db: file is not a database"});
+  EXPECT_EQ(books.problems, std::vector<std::string>{"contacts.db: non è un database"});
 }
 
 }  // namespace

@@ -133,7 +133,7 @@ TEST(EvolutionSource, ABrokenSummaryGivesItsLineAndTheOtherAccountsAreRead) {
          a.close();
          std::ofstream(a.summaryPath()) << std::string(4096, 'x');
        },
-       {"folders.db: file is not a database"}},
+       {"folders.db: non è un database"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
