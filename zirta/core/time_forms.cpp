@@ -28,13 +28,7 @@ std::string hoursAge(double hours) {
 
 }  // namespace
 
-std::string age(double hours) {
-  hours = clampedHours(hours);
-  if (hours >= 0 && hours < 1) {
-    return std::to_string(static_cast<int64_t>(std::trunc(hours * 60))) + " min";
-  }
-  return hoursAge(hours);
-}
+std::string age(double hours) { return hoursAge(clampedHours(hours)); }
 
 std::string ago(std::optional<double> moment, double now) {
   if (!moment) return "";

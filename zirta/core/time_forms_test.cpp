@@ -11,9 +11,10 @@ namespace zirta {
 namespace {
 
 TEST(TextForms, AgeAndShortAtTheirBoundaries) {
-  EXPECT_EQ(age(0), "0 min");
-  EXPECT_EQ(age(40.0 / 60), "40 min");
-  EXPECT_EQ(age(0.999), "59 min");
+  // The reports, the payload and the tide keep whole hours; the scene shows minutes itself.
+  EXPECT_EQ(age(0), "0 h");
+  EXPECT_EQ(age(40.0 / 60), "0 h");
+  EXPECT_EQ(age(0.999), "0 h");
   EXPECT_EQ(age(1), "1 h");
   EXPECT_EQ(age(23.9), "23 h");
   EXPECT_EQ(age(24), "da ieri");
@@ -117,7 +118,7 @@ TEST(TimeForms, WaitsAndMomentsBeyondAnyClockAreShownAtTheEndsOfTheSpan) {
     const char* expected;
   } waits[] = {
       {infinity, "da 3652058 giorni"}, {1e300, "da 3652058 giorni"}, {-infinity, "-87649415 h"},
-      {-9.3e18, "-87649415 h"},        {std::nan(""), "0 min"},
+      {-9.3e18, "-87649415 h"},        {std::nan(""), "0 h"},
   };
   for (const auto& c : waits) {
     SCOPED_TRACE(c.hours);

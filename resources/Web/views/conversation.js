@@ -1,9 +1,16 @@
 // One conversation beside the list: the whole excerpt, the model's reading, the draft, and
 // rewriting, sending and opening it in its application.
 
+import { age } from '../lib/format.js';
 import { CONVERSATION } from '../lib/texts.js';
 import { appName } from '../scene/conversation.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useRef, useState } from './ui.js';
+
+// How long the conversation has waited, in the scene's own words (minutes under an hour).
+function waited(r) {
+  const text = Number.isFinite(r.ore) ? age(r.ore) : r.eta;
+  return text.startsWith('da ') ? text : CONVERSATION.since(text);
+}
 
 export function Conversation({ r, s, scene }) {
   const [intent, setIntent] = useState('');
@@ -26,7 +33,7 @@ export function Conversation({ r, s, scene }) {
       <div>
         <h2 id="titolo-conversazione" class="conversazione-chi" tabindex="-1" ref=${heading}>${r.chi}</h2>
         <p class="tenue">
-          ${CHANNEL_LABEL[r.canale] || r.canale} · ${CONVERSATION.waits(r.eta.startsWith('da ') ? r.eta : CONVERSATION.since(r.eta))}${r.handle ? html` · <span class="handle">${r.handle}</span>` : null}
+          ${CHANNEL_LABEL[r.canale] || r.canale} · ${CONVERSATION.waits(waited(r))}${r.handle ? html` · <span class="handle">${r.handle}</span>` : null}
         </p>
       </div>
       <button type="button" class="icona-bottone" onClick=${() => scene.close()} title=${CONVERSATION.closeHint}>

@@ -1,7 +1,7 @@
 // The tide: who is waiting, waves first, with the actions on each row, the sources' problems and
 // the reading with the model.
 
-import { clock } from '../lib/format.js';
+import { age, clock } from '../lib/format.js';
 import { TIDE } from '../lib/texts.js';
 import { firstRows, groupRows, nothingReadable, problemHelp, tideSummary } from '../lib/tide.js';
 import { CHANNEL_LABEL, html, Icon, Spinner, useEffect, useState } from './ui.js';
@@ -116,7 +116,7 @@ function Row({ r, s, scene }) {
         <span class="chi">${r.chi}</span>
         <span class=${`canale canale-${r.canale}`}>${CHANNEL_LABEL[r.canale] || r.canale}</span>
         ${r.nonLetti > 1 ? html`<span class="non-letti" title=${TIDE.unread}>${r.nonLetti}</span>` : null}
-        <span class="eta">${r.eta}</span>
+        <span class="eta">${Number.isFinite(r.ore) ? age(r.ore) : r.eta}</span>
       </span>
       ${wave ? html`<span class="motivo-onda"><${Icon} name="wave" size=${14} />${r.onda}</span>` : null}
       ${r.cosa ? html`<span class="lettura">${r.cosa}</span>` : null}
