@@ -36,6 +36,9 @@ export function tideActions({ store, api, call, notice, succeeded }) {
     return agedRows(s.payload, (s.now - s.payloadAt) / 1000, s.left);
   }
 
+  // The "lascia" calls not answered yet, by conversation.
+  const leaving = new Map();
+
   async function leave(key) {
     const s = store.get();
     const row = rows().find((r) => r.key === key);
@@ -46,7 +49,12 @@ export function tideActions({ store, api, call, notice, succeeded }) {
       undo: { key, chi: row.chi, row: s.payload.elenco[index], index, at: Date.now() },
       selected: st.selected === key ? null : st.selected,
     }));
-    const r = await api('azione', { tipo: 'lascia', key });
+    // Orlea answers calls in parallel: a "riprendi" must wait for this "lascia" to be kept, or it
+    // could be undone before it is done and the conversation would stay let go.
+    const sent = api('azione', { tipo: 'lascia', key });
+    leaving.set(key, sent);
+    const r = await sent;
+    if (leaving.get(key) === sent) leaving.delete(key);
     if (!r.ok) {
       store.set((st) => ({ left: new Set([...st.left].filter((k) => k !== key)), undo: null }));
     }
@@ -64,6 +72,7 @@ export function tideActions({ store, api, call, notice, succeeded }) {
         payload: { ...st.payload, elenco },
       };
     });
+    await leaving.get(u.key);
     const r = await api('azione', { tipo: 'riprendi', key: u.key });
     if (!r.ok) store.set((st) => ({ left: new Set([...st.left, u.key]) }));
   }
