@@ -178,5 +178,30 @@ TEST(AddUserPage, KeepsThePageShowsItInTheSkyAndRemovesItWithItsHistory) {
   EXPECT_EQ(loadHistory(home.path())[0]["s"], (json{{"altra", "ok"}}));
 }
 
+// The executable adds a page of each format from the loopback site, and --stelle reads them.
+TEST(AddUserPage, TheCommandLineAddsEachFormatAndTheSkyReadsIt) {
+  PagesSite site;
+  testing::TempHome home;
+  ASSERT_TRUE(platform::Preferences(home.path()).update({{"stelleNascoste", {"claude"}}}));
+  for (const char* path : {"/sp", "/io", "/uptime.json"}) {
+    SCOPED_TRACE(path);
+    testing::RunResult run = testing::runProgram(
+        testing::zirtaExe(), {"--aggiungi-stella", site.root() + path}, home.path());
+    EXPECT_EQ(run.status, 0);
+    EXPECT_NE(run.out.find("Aggiunta «"), std::string::npos) << run.out;
+  }
+  EXPECT_EQ(testing::runProgram(testing::zirtaExe(), {"--aggiungi-stella", site.root() + "/html"},
+                                home.path())
+                .status,
+            2);
+  testing::RunResult sky = testing::runProgram(testing::zirtaExe(), {"--stelle"}, home.path());
+  EXPECT_NE(sky.out.find("Acme [31m Status: broken — guasto in corso\n   API · giù · \n"),
+            std::string::npos)
+      << sky.out;
+  EXPECT_NE(sky.out.find("127.0.0.1: ok — tutto funziona\n127.0.0.1: ok — tutto funziona\n"),
+            std::string::npos)
+      << sky.out;
+}
+
 }  // namespace
 }  // namespace zirta
