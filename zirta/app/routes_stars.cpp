@@ -112,12 +112,11 @@ void applySkyBody(const json& body, json& stored) {
   json& filters = stored[kComponentFiltersKey];
   if (!filters.is_object()) filters = json::object();
   for (const auto& [id, names] : chosen->items()) {
-    Service one{id};
-    one = componentFilters({one}, json{{id, names}}).front();
-    if (one.components.empty()) {
+    std::set<std::string> components = chosenComponents(names);
+    if (components.empty()) {
       filters.erase(id);
     } else {
-      filters[id] = one.components;
+      filters[id] = components;
     }
   }
   if (filters.empty()) stored.erase(kComponentFiltersKey);
@@ -161,8 +160,8 @@ RouteAnswer skyRoute(const QueryMap& parameters, SceneContext& context) {
   json chosen = json::object();
   if (const json filters = value(kComponentFiltersKey); filters.is_object()) {
     for (const auto& [id, names] : filters.items()) {
-      Service one = componentFilters({Service{id}}, json{{id, names}}).front();
-      if (!one.components.empty()) chosen[id] = one.components;
+      std::set<std::string> components = chosenComponents(names);
+      if (!components.empty()) chosen[id] = components;
     }
   }
   answer["seguite"] = std::move(followed);

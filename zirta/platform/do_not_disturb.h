@@ -1,6 +1,6 @@
 // The Linux desktop's own Do Not Disturb: which notification server runs on the session bus, and
 // one row per server whose Do Not Disturb a program can switch and read back (GNOME Shell, Plasma,
-// xfce4-notifyd, dunst, mako), each in its own way: the notification specification has none.
+// xfce4-notifyd, dunst, mako), each in its own way: the notifications interface itself has none.
 // Blocking calls, each step bounded by the session's time limit; thread-safe.
 #pragma once
 

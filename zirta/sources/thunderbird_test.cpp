@@ -362,7 +362,7 @@ TEST(ThunderbirdSource, TheProgramListsItsDebtsAndItsProfile) {
       "Thunderbird (" + (home.path() / ".thunderbird/orlea.default").string() +
       "): indice Gloda versione 30, ultima email 3 h fa, thread non letti: 6\n";
   EXPECT_NE(sources.out.find(line), std::string::npos) << sources.out;
-  // After the spec's own lines.
+  // After the Mac stores' own lines.
   EXPECT_GT(sources.out.find(line), sources.out.find("Mail è aperta:"));
 }
 

@@ -331,18 +331,24 @@ std::vector<Service> feedOverrides(std::vector<Service> services, const nlohmann
   return services;
 }
 
+std::set<std::string> chosenComponents(const nlohmann::json& names) {
+  std::set<std::string> chosen;
+  if (!names.is_array()) return chosen;
+  for (const nlohmann::json& name : names) {
+    if (chosen.size() >= kMaxFilterComponents) break;
+    if (name.is_string() && !name.get_ref<const std::string&>().empty() &&
+        name.get_ref<const std::string&>().size() <= kMaxComponentName) {
+      chosen.insert(name.get<std::string>());
+    }
+  }
+  return chosen;
+}
+
 std::vector<Service> componentFilters(std::vector<Service> services, const nlohmann::json& stored) {
   if (!stored.is_object()) return services;
   for (Service& service : services) {
     auto it = stored.find(service.id);
-    if (it == stored.end() || !it->is_array()) continue;
-    for (const nlohmann::json& name : *it) {
-      if (service.components.size() >= kMaxFilterComponents) break;
-      if (name.is_string() && !name.get_ref<const std::string&>().empty() &&
-          name.get_ref<const std::string&>().size() <= kMaxComponentName) {
-        service.components.insert(name.get<std::string>());
-      }
-    }
+    if (it != stored.end()) service.components = chosenComponents(*it);
   }
   return services;
 }

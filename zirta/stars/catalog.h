@@ -69,6 +69,10 @@ inline constexpr const char* kComponentFiltersKey = "stelleComponenti";
 inline constexpr size_t kMaxFilterComponents = 50;
 inline constexpr size_t kMaxComponentName = 200;
 
+// The component names of a stored array: its non-empty texts of at most kMaxComponentName bytes,
+// at most kMaxFilterComponents of them; empty for anything else.
+std::set<std::string> chosenComponents(const nlohmann::json& names);
+
 // `services` with the components the user chose for each, from the object stored under
 // "stelleComponenti" (service id to an array of component names; other values are ignored).
 std::vector<Service> componentFilters(std::vector<Service> services, const nlohmann::json& stored);

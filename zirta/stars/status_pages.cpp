@@ -3,6 +3,7 @@
 #include <array>
 #include <utility>
 
+#include "zirta/core/json_text.h"
 #include "zirta/stars/http_json.h"
 #include "zirta/stars/texts.h"
 
@@ -31,12 +32,6 @@ const json* member(const json& object, const char* key) {
   if (!object.is_object()) return nullptr;
   auto it = object.find(key);
   return it != object.end() ? &*it : nullptr;
-}
-
-std::optional<std::string> textMember(const json& object, const char* key) {
-  const json* value = member(object, key);
-  if (value == nullptr || !value->is_string()) return std::nullopt;
-  return value->get<std::string>();
 }
 
 const json& arrayMember(const json& object, const char* key) {
@@ -81,7 +76,7 @@ void statuspageStar(const json& summary, const std::string& root,
                     const std::set<std::string>& chosen, Beacon& star) {
   std::string indicator = "none";
   if (const json* status = member(summary, "status"); status != nullptr && status->is_object()) {
-    indicator = textMember(*status, "indicator").value_or("none");
+    indicator = textOf(*status, "indicator").value_or("none");
   }
   if (indicator == "none") {
     star.light = Light::kOk;
@@ -104,9 +99,9 @@ void statuspageStar(const json& summary, const std::string& root,
   // only they are listed.
   std::vector<std::string> chosenStates;
   for (const json& component : arrayMember(summary, "components")) {
-    std::optional<std::string> name = textMember(component, "name");
+    std::optional<std::string> name = textOf(component, "name");
     if (name && chosen.contains(*name)) {
-      chosenStates.push_back(textMember(component, "status").value_or(""));
+      chosenStates.push_back(textOf(component, "status").value_or(""));
     }
   }
   const bool filtered = !chosenStates.empty();
@@ -117,19 +112,19 @@ void statuspageStar(const json& summary, const std::string& root,
   for (size_t i = 0; i < incidents.size() && i < kMaxIncidents; ++i) {
     const json& incident = incidents[i];
     if (!incident.is_object()) continue;
-    star.items.push_back(item(
-        textMember(incident, "name").value_or(std::string(texts::kUntitledIncident)),
-        texts::kOpenIncident, incidentLight, textMember(incident, "shortlink").value_or(root)));
+    star.items.push_back(
+        item(textOf(incident, "name").value_or(std::string(texts::kUntitledIncident)),
+             texts::kOpenIncident, incidentLight, textOf(incident, "shortlink").value_or(root)));
   }
 
   for (const json& component : arrayMember(summary, "components")) {
     if (star.items.size() >= kMaxItems) break;
-    if (filtered && !chosen.contains(textMember(component, "name").value_or(""))) continue;
-    std::optional<std::string> status = textMember(component, "status");
+    if (filtered && !chosen.contains(textOf(component, "name").value_or(""))) continue;
+    std::optional<std::string> status = textOf(component, "status");
     if (!status) continue;
     std::optional<std::string_view> word = componentWords(*status);
     if (!word) continue;
-    star.items.push_back(item(textMember(component, "name").value_or(""), *word,
+    star.items.push_back(item(textOf(component, "name").value_or(""), *word,
                               *status == "major_outage" ? Light::kBroken : Light::kWarn, root));
   }
 }
@@ -137,7 +132,7 @@ void statuspageStar(const json& summary, const std::string& root,
 // Whether an incident.io incident touches one of the chosen components.
 bool touchesChosen(const json& incident, const std::set<std::string>& chosen) {
   for (const json& component : arrayMember(incident, "affected_components")) {
-    std::optional<std::string> name = textMember(component, "name");
+    std::optional<std::string> name = textOf(component, "name");
     if (name && chosen.contains(*name)) return true;
   }
   return false;
@@ -153,7 +148,7 @@ void incidentioStar(const json& summary, const std::string& root,
     }
   }
   auto impact = [](const json& incident) {
-    return textMember(incident, "current_worst_impact").value_or("");
+    return textOf(incident, "current_worst_impact").value_or("");
   };
 
   if (!ongoing.empty()) {
@@ -174,14 +169,14 @@ void incidentioStar(const json& summary, const std::string& root,
     std::string worst = impact(incident);
     std::string_view state = componentWords(worst).value_or(texts::kOpenIncident);
     star.items.push_back(
-        item(textMember(incident, "name").value_or(std::string(texts::kUntitledIncident)), state,
+        item(textOf(incident, "name").value_or(std::string(texts::kUntitledIncident)), state,
              worst == "full_outage" ? Light::kBroken : Light::kWarn,
-             textMember(incident, "url").value_or(root)));
+             textOf(incident, "url").value_or(root)));
   }
 }
 
 void stripeStar(const json& document, Beacon& star) {
-  bool up = textMember(document, "UptimeStatus") == "up";
+  bool up = textOf(document, "UptimeStatus") == "up";
   star.light = up ? Light::kOk : Light::kWarn;
   star.summary = up ? texts::kAllWorking : texts::kSomeSlowness;
 }

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
+#include "zirta/core/json_text.h"
 #include "zirta/core/text_pattern.h"
 #include "zirta/core/unicode.h"
+#include "zirta/platform/ascii.h"
 #include "zirta/platform/loopback_host.h"
 #include "zirta/platform/uri.h"
 #include "zirta/stars/star_history.h"
@@ -37,18 +39,7 @@ const Format& formatOf(StatusSource::Kind kind) {
   return kFormats[0];
 }
 
-std::string text(const json& object, const char* key) {
-  if (!object.is_object()) return "";
-  auto it = object.find(key);
-  return it != object.end() && it->is_string() ? it->get<std::string>() : "";
-}
-
-std::string lowerAscii(std::string text) {
-  for (char& c : text) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return text;
-}
+std::string text(const json& object, const char* key) { return textOf(object, key).value_or(""); }
 
 // A name for the user: valid, printable, one line, at most kMaxPageName characters.
 std::string pageName(std::string_view raw) {
@@ -67,7 +58,7 @@ std::string uniqueId(const std::string& stem, const std::vector<std::string>& ta
 
 std::string idFor(const std::string& host, const std::vector<std::string>& taken) {
   std::string stem = "pagina-";
-  for (char c : lowerAscii(host)) {
+  for (char c : platform::asciiLower(host)) {
     bool plain = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
     if (plain) {
       stem += c;
@@ -91,7 +82,7 @@ std::optional<std::string> userPageAddressProblem(const std::string& address) {
   }
   std::optional<platform::URIParts> parts = platform::parseURI(address);
   if (!parts || parts->host.empty()) return std::string(texts::kPageAddressInvalid);
-  const std::string scheme = lowerAscii(address.substr(0, address.find(':')));
+  const std::string scheme = platform::asciiLower(address.substr(0, address.find(':')));
   if (scheme == "https") return std::nullopt;
   if (scheme == "http" && platform::isLoopbackHost(parts->host)) return std::nullopt;
   return std::string(texts::kPageAddressNotHttps);

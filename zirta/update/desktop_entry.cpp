@@ -1,4 +1,4 @@
-// Desktop entry syntax. Exec= is a command line of the desktop entry specification: a quoted
+// Desktop entry syntax. Exec= is a command line of the desktop entry format: a quoted
 // argument may hold spaces, but a double quote, backquote, dollar sign or backslash inside it
 // needs escaping twice (once for the quoting, once for the key file), so such a path is not
 // written at all, as for the systemd units; "%" starts a field code and is doubled.
